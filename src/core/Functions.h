@@ -1,0 +1,33 @@
+#pragma once
+// The program's folders, its one message box, and the start-up switch.
+
+#include "WinTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace peltaro {
+
+// Each ends in '/'; set once by InitPaths.
+extern QString AppPath;       // the folder of the running program
+extern QString ResourcePath;  // AppPath + "Resource/"
+extern QString DataPath;      // the documents folder + "/Quorinex Peltaro/"
+
+extern const QString ProductTitle;  // "Quorinex Peltaro"
+
+void InitPaths();
+
+// A modal box captioned with the product title. Flags are the MB_* style flags;
+// the result is the ID* code of the button that closed it.
+int MsgBox(HWND Owner, const QString &Text, UINT Flags);
+// Tests answer message boxes here instead of showing one; an empty hook shows real boxes.
+using MsgBoxHook = std::function<int(const QString &Text, UINT Flags)>;
+void SetMsgBoxHook(MsgBoxHook Hook);
+
+// True when an argument after the program path is "/StartUp" in any letter case.
+bool IsStartUpLaunch();
+bool IsStartUpLaunch(const QStringList &Arguments);  // Arguments[0] is the program path
+
+} // namespace peltaro
