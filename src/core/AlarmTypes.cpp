@@ -1,5 +1,7 @@
 #include "AlarmTypes.h"
 
+#include "MessageWindow.h"
+
 namespace peltaro {
 
 HWND MainWindowHandle = 0;
@@ -62,6 +64,169 @@ QString NewAlarmName()
             return Name;
     }
     return Name;  // all taken: the last one, as the editor expects
+}
+
+namespace {
+
+// Today's reading with its weekday taken from the date itself.
+SYSTEMTIME Today(const SYSTEMTIME &LocalTime)
+{
+    SYSTEMTIME Day{};
+    Day.wYear = LocalTime.wYear;
+    Day.wMonth = LocalTime.wMonth;
+    Day.wDay = LocalTime.wDay;
+    FILETIME Time = 0;
+    if (SystemTimeToFileTime(Day, Time))
+        FileTimeToSystemTime(Time, Day);
+    return Day;
+}
+
+bool IsKnownRepeat(std::int32_t Repeat) { return static_cast<std::uint32_t>(Repeat) <= rmSpecifiedDate; }
+
+[[noreturn]] void RaiseRepeatError() { throw EAlarmError("Error Message"); }
+
+// The alarm's time of day on a date.
+std::int64_t AlarmTimeOn(const TPeltaro &Alarm, std::int64_t Year, std::int64_t Month, std::int64_t Day)
+{
+    return DateToSeconds(Year, Month, Day, Alarm.m_Hour, Alarm.m_Minute, 0);
+}
+
+// Steps day by day from Day for at most Steps days and stops early on the first day
+// IsTicked accepts (the last day is taken all the same). The walk is made on dates
+// at midnight and the alarm's time is weighted in afterwards: an hour of 24 or more
+// or a minute of 60 or more, which only a hand-edited settings file can hold, then
+// simply lands that many hours or minutes later instead of failing the date step.
+template <typename Ticked>
+void SearchDay(TPeltaro &Alarm, const SYSTEMTIME &Day, int Steps, Ticked IsTicked)
+{
+    SYSTEMTIME Work{};
+    Work.wYear = Day.wYear;
+    Work.wMonth = Day.wMonth;
+    Work.wDay = Day.wDay;
+    for (int Step = 0; Step < Steps; ++Step) {
+        SYSTEMTIME Next;
+        if (!IncSystemTime(Work, Next, 86'400))
+            break;  // the end of the calendar: keep the last day reached
+        Work = Next;
+        if (IsTicked(Work))
+            break;
+    }
+    Alarm.m_Date.Year = Work.wYear;
+    Alarm.m_Date.Month = static_cast<std::uint8_t>(Work.wMonth);
+    Alarm.m_Date.Day = static_cast<std::uint8_t>(Work.wDay);
+    Alarm.m_NextAlarm = AlarmTimeOn(Alarm, Work.wYear, Work.wMonth, Work.wDay);
+}
+
+bool WeekdayTicked(const TPeltaro &Alarm, const SYSTEMTIME &Day)
+{
+    return Alarm.m_Week[(Day.wDayOfWeek + 6u) % 7u];
+}
+
+bool MonthDayTicked(const TPeltaro &Alarm, const SYSTEMTIME &Day)
+{
+    return Day.wDay >= 1 && Day.wDay <= 31 && Alarm.m_Day[Day.wDay - 1u];
+}
+
+// After a firing, or when today no longer qualifies: the next day by the alarm's mode.
+void ScheduleAfter(TPeltaro &Alarm, const SYSTEMTIME &Day)
+{
+    switch (Alarm.m_Repeat) {
+    case rmOnce:
+    case rmEveryDay:
+        SearchDay(Alarm, Day, 1, [](const SYSTEMTIME &) { return true; });
+        break;
+    case rmWeekly:
+        SearchDay(Alarm, Day, 7, [&](const SYSTEMTIME &D) { return WeekdayTicked(Alarm, D); });
+        break;
+    case rmMonth:
+        SearchDay(Alarm, Day, 31, [&](const SYSTEMTIME &D) { return MonthDayTicked(Alarm, D); });
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void TPeltaro::ResetValues()
+{
+    m_Expired = false;
+    SYSTEMTIME LocalTime;
+    GetLocalTime(LocalTime);
+    const std::int64_t Now = SystemTimeToSeconds(LocalTime);
+    const SYSTEMTIME Day = Today(LocalTime);
+    if (!IsKnownRepeat(m_Repeat))
+        RaiseRepeatError();
+
+    const std::int64_t TodayAt = AlarmTimeOn(*this, Day.wYear, Day.wMonth, Day.wDay);
+    if (m_Repeat == rmSpecifiedDate) {
+        m_NextAlarm = AlarmTimeOn(*this, m_Date.Year, m_Date.Month, m_Date.Day);
+        return;
+    }
+    m_NextAlarm = TodayAt;
+    bool KeepToday = false;
+    switch (m_Repeat) {
+    case rmOnce:
+        KeepToday = TodayAt > Now;
+        if (KeepToday) {
+            m_Date.Year = Day.wYear;
+            m_Date.Month = static_cast<std::uint8_t>(Day.wMonth);
+            m_Date.Day = static_cast<std::uint8_t>(Day.wDay);
+        }
+        break;
+    case rmEveryDay:
+        KeepToday = TodayAt >= Now;
+        break;
+    case rmWeekly:
+        KeepToday = TodayAt >= Now && WeekdayTicked(*this, Day);
+        break;
+    case rmMonth:
+        KeepToday = TodayAt >= Now && MonthDayTicked(*this, Day);
+        break;
+    }
+    if (!KeepToday)
+        ScheduleAfter(*this, Day);
+}
+
+void TPeltaro::OnTimer(const SYSTEMTIME &LocalTime)
+{
+    if (m_Expired)
+        return;
+    if (SystemTimeToSeconds(LocalTime) < m_NextAlarm)
+        return;
+    PostMessage(MainWindowHandle, WMAlarm, reinterpret_cast<WPARAM>(this), 0);
+    if (!IsKnownRepeat(m_Repeat))
+        RaiseRepeatError();
+    if (m_Repeat == rmOnce || m_Repeat == rmSpecifiedDate)
+        m_Expired = true;
+    else
+        ScheduleAfter(*this, Today(LocalTime));
+}
+
+QString TPeltaro::GetNextTimeString(const SYSTEMTIME &LocalTime) const
+{
+    const std::int64_t Now = SystemTimeToSeconds(LocalTime);
+    if (m_NextAlarm <= Now)
+        return QStringLiteral("Expired.");
+    const std::int64_t Left = m_NextAlarm - Now;
+    const std::int64_t Days = Left / 86'400;
+    const std::int64_t Rest = Left % 86'400;
+    const QString Clock = QStringLiteral("%1:%2:%3")
+                              .arg(IntToStr2(static_cast<std::int32_t>(Rest / 3'600)),
+                                   IntToStr2(static_cast<std::int32_t>(Rest / 60 % 60)),
+                                   IntToStr2(static_cast<std::int32_t>(Rest % 60)));
+    if (Days == 0)
+        return Clock;
+    if (Days == 1)
+        return QStringLiteral("1 day, ") + Clock;
+    return QStringLiteral("%1 days, ").arg(Days) + Clock;
+}
+
+QString TPeltaro::GetNextTimeStringEx() const
+{
+    SYSTEMTIME LocalTime;
+    GetLocalTime(LocalTime);
+    return GetNextTimeString(LocalTime);
 }
 
 } // namespace peltaro

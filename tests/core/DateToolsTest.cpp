@@ -1,0 +1,113 @@
+#include "DateTools.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace peltaro;
+
+namespace {
+
+SYSTEMTIME Make(int Y, int Mo, int D, int H = 0, int Mi = 0, int S = 0, int Ms = 0, int Dow = 0)
+{
+    SYSTEMTIME T{};
+    T.wYear = static_cast<WORD>(Y);
+    T.wMonth = static_cast<WORD>(Mo);
+    T.wDay = static_cast<WORD>(D);
+    T.wHour = static_cast<WORD>(H);
+    T.wMinute = static_cast<WORD>(Mi);
+    T.wSecond = static_cast<WORD>(S);
+    T.wMilliseconds = static_cast<WORD>(Ms);
+    T.wDayOfWeek = static_cast<WORD>(Dow);
+    return T;
+}
+
+} // namespace
+
+TEST(DateToSeconds, EveryDateIsItsProlepticGregorianDayNumberTimes86400)
+{
+    using namespace std::chrono;
+    const sys_days First = year_month_day{year{1}, January, day{1}};
+    const sys_days Last = year_month_day{year{9999}, December, day{31}};
+    for (sys_days Day = First; Day <= Last; Day += days{1}) {
+        const year_month_day Ymd{Day};
+        const std::int64_t DayNumber = (Day - First).count() + 1;
+        ASSERT_EQ(DateToSeconds(int(Ymd.year()), unsigned(Ymd.month()), unsigned(Ymd.day()), 0, 0, 0),
+                  DayNumber * 86'400)
+            << int(Ymd.year()) << '-' << unsigned(Ymd.month()) << '-' << unsigned(Ymd.day());
+    }
+}
+
+TEST(DateToSeconds, KnownValuesAndTheTimeOfDay)
+{
+    EXPECT_EQ(DateToSeconds(1, 1, 1, 0, 0, 0), 86'400);
+    EXPECT_EQ(DateToSeconds(2014, 2, 16, 7, 30, 0) - DateToSeconds(2014, 2, 16, 0, 0, 0), 7 * 3'600 + 30 * 60);
+    EXPECT_EQ(DateToSeconds(2000, 3, 1, 0, 0, 0) - DateToSeconds(2000, 2, 28, 0, 0, 0), 2 * 86'400);
+    EXPECT_EQ(DateToSeconds(1900, 3, 1, 0, 0, 0) - DateToSeconds(1900, 2, 28, 0, 0, 0), 86'400);
+    // hours, minutes and seconds are weighted, not held to their ranges
+    EXPECT_EQ(DateToSeconds(2014, 2, 16, 25, 0, 0), DateToSeconds(2014, 2, 17, 1, 0, 0));
+    EXPECT_EQ(DateToSeconds(2014, 2, 16, 0, 90, 61), DateToSeconds(2014, 2, 16, 1, 31, 1));
+}
+
+TEST(DateToSeconds, UnsetAndOutOfRangeDatesStayWithinTheMonthTable)
+{
+    // year 0 of an unset date: y = -1 contributes -365 days with truncating division
+    EXPECT_EQ(DateToSeconds(0, 0, 0, 0, 0, 0), -365 * 86'400);
+    EXPECT_LT(DateToSeconds(0, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(DateToSeconds(2014, 0, 5, 0, 0, 0), DateToSeconds(2014, 1, 5, 0, 0, 0));
+    // months past December add the whole year's twelve months and nothing more
+    const std::int64_t EndOfTable = DateToSeconds(2014, 12, 1, 0, 0, 0) + 30 * 86'400;
+    for (int Month : {13, 14, 200, 255})
+        EXPECT_EQ(DateToSeconds(2014, Month, 1, 0, 0, 0), EndOfTable + 86'400) << Month;
+}
+
+TEST(SystemTimeToSeconds, IgnoresMillisecondsAndWeekday)
+{
+    EXPECT_EQ(SystemTimeToSeconds(Make(2014, 2, 16, 12, 0, 0, 999, 3)),
+              SystemTimeToSeconds(Make(2014, 2, 16, 12, 0, 0, 0, 0)));
+    EXPECT_EQ(SystemTimeToSeconds(Make(2014, 2, 16, 12, 0, 0)), DateToSeconds(2014, 2, 16, 12, 0, 0));
+}
+
+TEST(IncSystemTime, MovesByDaysAcrossMonthsAndYearsWithTheTrueWeekday)
+{
+    struct Case {
+        SYSTEMTIME From;
+        std::int64_t Seconds;
+        int Y, M, D, Dow;
+    } Cases[] = {
+        {Make(2016, 2, 28, 0, 0, 0, 0, 5), 86'400, 2016, 2, 29, 1},  // weekday field of the source is ignored
+        {Make(2014, 2, 28), 86'400, 2014, 3, 1, 6},
+        {Make(2014, 12, 31, 8, 15), 86'400, 2015, 1, 1, 4},
+        {Make(2015, 1, 1), -86'400, 2014, 12, 31, 3},
+        {Make(2014, 1, 31, 23, 59, 59), 1, 2014, 2, 1, 6},
+    };
+    for (const Case &C : Cases) {
+        SYSTEMTIME Dest{};
+        ASSERT_TRUE(IncSystemTime(C.From, Dest, C.Seconds));
+        EXPECT_EQ(Dest.wYear, C.Y);
+        EXPECT_EQ(Dest.wMonth, C.M);
+        EXPECT_EQ(Dest.wDay, C.D);
+        EXPECT_EQ(Dest.wDayOfWeek, C.Dow) << C.Y << '-' << C.M << '-' << C.D;
+    }
+    SYSTEMTIME Dest{};
+    ASSERT_TRUE(IncSystemTime(Make(2014, 12, 31, 8, 15, 42), Dest, 86'400));
+    EXPECT_EQ(Dest.wHour, 8);
+    EXPECT_EQ(Dest.wMinute, 15);
+    EXPECT_EQ(Dest.wSecond, 42);
+}
+
+TEST(IncSystemTime, ARefusedSourceLeavesDestAsTheCallerHadIt)
+{
+    const SYSTEMTIME Refused[] = {Make(2014, 1, 1, 24), Make(2014, 1, 1, 0, 60), Make(2014, 13, 1), Make(0, 0, 0),
+                                  Make(1601, 1, 1)};
+    for (const SYSTEMTIME &Source : Refused) {
+        SYSTEMTIME Dest = Make(1999, 9, 9, 9, 9, 9, 9, 4);
+        const bool Moved = IncSystemTime(Source, Dest, Source.wYear == 1601 ? -86'400 : 86'400);
+        EXPECT_FALSE(Moved);
+        EXPECT_EQ(Dest.wYear, 1999);
+        EXPECT_EQ(Dest.wMonth, 9);
+        EXPECT_EQ(Dest.wDay, 9);
+        EXPECT_EQ(Dest.wHour, 9);
+        EXPECT_EQ(Dest.wDayOfWeek, 4);
+    }
+}
