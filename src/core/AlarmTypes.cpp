@@ -208,18 +208,34 @@ QString TPeltaro::GetNextTimeString(const SYSTEMTIME &LocalTime) const
     const std::int64_t Now = SystemTimeToSeconds(LocalTime);
     if (m_NextAlarm <= Now)
         return QStringLiteral("Expired.");
+    // Every row of the list is refreshed every second, so the text is put
+    // together by hand rather than through the general formatter.
     const std::int64_t Left = m_NextAlarm - Now;
     const std::int64_t Days = Left / 86'400;
     const std::int64_t Rest = Left % 86'400;
-    const QString Clock = QStringLiteral("%1:%2:%3")
-                              .arg(IntToStr2(static_cast<std::int32_t>(Rest / 3'600)),
-                                   IntToStr2(static_cast<std::int32_t>(Rest / 60 % 60)),
-                                   IntToStr2(static_cast<std::int32_t>(Rest % 60)));
-    if (Days == 0)
-        return Clock;
-    if (Days == 1)
-        return QStringLiteral("1 day, ") + Clock;
-    return QStringLiteral("%1 days, ").arg(Days) + Clock;
+    char Text[48];
+    char *P = Text;
+    if (Days == 1) {
+        for (const char *S = "1 day, "; *S; ++S)
+            *P++ = *S;
+    } else if (Days > 1) {
+        char Digits[20];
+        int N = 0;
+        for (std::int64_t D = Days; D > 0; D /= 10)
+            Digits[N++] = static_cast<char>('0' + D % 10);
+        while (N > 0)
+            *P++ = Digits[--N];
+        for (const char *S = " days, "; *S; ++S)
+            *P++ = *S;
+    }
+    const std::int64_t Parts[3] = {Rest / 3'600, Rest / 60 % 60, Rest % 60};
+    for (int I = 0; I < 3; ++I) {
+        if (I > 0)
+            *P++ = ':';
+        *P++ = static_cast<char>('0' + Parts[I] / 10);  // each part is below 60, as IntToStr2 would pad it
+        *P++ = static_cast<char>('0' + Parts[I] % 10);
+    }
+    return QString::fromLatin1(Text, static_cast<qsizetype>(P - Text));
 }
 
 QString TPeltaro::GetNextTimeStringEx() const
