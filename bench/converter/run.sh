@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Times drumelin against the ffmpeg command on the same MP3 sources (300 s and one
+# hour, 48 kHz stereo), in the same run, and records peak resident memory.
+#
+#   bench/converter/run.sh [path/to/drumelin] [runs]
+#
+# Use a Release build without sanitizers. drumelin stops after 300 s of output, while
+# the ffmpeg command converts the whole source: both figures are printed.
+set -euo pipefail
+DRUMELIN=${1:-build-release/bin/drumelin}
+RUNS=${2:-5}
+[ -x "$DRUMELIN" ] || { echo "no drumelin at $DRUMELIN" >&2; exit 1; }
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time" >&2; exit 1; }
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+make_source() {  # seconds, file
+  ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$1" \
+    -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$1" \
+    -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k "$2"
+}
+
+# Prints "seconds peak-kB" of one run of the command.
+measure() {
+  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>&1
+  cat "$WORK/time"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+
+printf '%-8s %12s %12s %8s %14s %14s %12s\n' source drumelin_s ffmpeg_s ratio drumelin_MB ffmpeg_MB drumelin_out
+for LENGTH in 300 3600; do
+  SRC="$WORK/src-$LENGTH.mp3"
+  make_source "$LENGTH" "$SRC"
+  : >"$WORK/d" ; : >"$WORK/f"
+  for _ in $(seq "$RUNS"); do
+    measure "$DRUMELIN" 0 "$SRC" "$WORK/out.wav" >>"$WORK/d"
+    measure ffmpeg -v quiet -i "$SRC" -ar 44100 -ac 2 -f s16le -y "$WORK/out.raw" >>"$WORK/f"
+  done
+  D=$(cut -d' ' -f1 "$WORK/d" | median)
+  F=$(cut -d' ' -f1 "$WORK/f" | median)
+  DM=$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1)
+  FM=$(cut -d' ' -f2 "$WORK/f" | sort -n | tail -1)
+  OUT=$(stat -c %s "$WORK/out.wav")
+  printf '%-8s %12s %12s %8.2f %14.1f %14.1f %12s\n' "${LENGTH}s" "$D" "$F" "$(echo "$D / $F" | bc -l)" \
+    "$(echo "$DM / 1024" | bc -l)" "$(echo "$FM / 1024" | bc -l)" "$OUT"
+  rm -f "$WORK/out.wav" "$WORK/out.raw"
+done
+echo "times: median of $RUNS runs; memory: highest peak resident set of those runs"

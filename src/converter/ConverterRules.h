@@ -1,0 +1,33 @@
+#pragma once
+// The small decisions of a conversion, apart from FFmpeg and the file system.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace drumelin {
+
+// The window handle argument read as a 64-bit decimal number (leading blanks, an
+// optional sign, digits; saturating; no digits give 0), cut to its low 32 bits.
+std::uint32_t ReadWindowHandle(const char *Text);
+
+// Copies Text into a path buffer of Size bytes; a path that does not fit leaves the
+// buffer empty, so that the step using it fails without touching the file system.
+void StorePath(char *Buffer, std::size_t Size, const char *Text);
+
+// True when every signed 16-bit little-endian value of the chunk lies within
+// -SILENCE_THRESHOLD..SILENCE_THRESHOLD (an empty chunk included).
+bool IsQuietChunk(const std::uint8_t *Chunk, std::size_t Bytes);
+
+// The size announced for an input of Duration microseconds: none for an unknown
+// duration (0 or AV_NOPTS_VALUE), else the estimate clamped to 0..OUTPUT_LIMIT.
+std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration);
+
+// Whether a progress message is due at tick Now after the last one at Last
+// (32-bit wrapping arithmetic, as the millisecond counter wraps).
+bool ProgressDue(std::uint32_t Now, std::uint32_t Last);
+
+// Monotonic milliseconds, 32-bit.
+std::uint32_t GetTickCount();
+
+} // namespace drumelin

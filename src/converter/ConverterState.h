@@ -1,0 +1,80 @@
+#pragma once
+// What every step of drumelin shares: the constants, the globals of the one run
+// and the one state record. One process performs one conversion, so all of it is
+// process-wide, starts zeroed and is never reset.
+
+#include "ConverterMessages.h"
+
+#include <climits>
+#include <cstdint>
+
+extern "C" {
+struct AVFormatContext;
+struct AVStream;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+}
+
+namespace drumelin {
+
+using HWND = std::uint32_t;
+using UINT = std::uint32_t;
+using WPARAM = std::uint64_t;
+using LPARAM = std::int64_t;
+
+using peltaro::WM_CONVERTER_DONE;
+using peltaro::WM_CONVERTER_FAILED;
+using peltaro::WM_CONVERTER_PROGRESS;
+using peltaro::WM_CONVERTER_TOTAL;
+
+// 300 seconds of 44,100 Hz stereo s16: the cap of one conversion and the most ever announced.
+constexpr std::uint32_t OUTPUT_LIMIT = 52920000;
+constexpr std::uint32_t PROGRESS_INTERVAL_MS = 500;
+// Each path buffer, terminator included; a longer path is not stored.
+constexpr std::size_t MAX_PATH = PATH_MAX;
+// The resampler's output: 65,536 sample frames, the most one conversion call may deliver.
+constexpr std::size_t SAMPLE_BUFFER_SIZE = 0x40000;
+constexpr std::uint32_t SAMPLE_BUFFER_FRAMES = SAMPLE_BUFFER_SIZE / 4;
+// A leading chunk whose every value lies within -32..32 is dropped as silence.
+constexpr int SILENCE_THRESHOLD = 32;
+
+struct ConverterState {
+    AVFormatContext *format_context = nullptr;
+    AVStream *stream = nullptr;
+    AVCodecContext *codec_context = nullptr;  // set only once the decoder is open
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;                 // reused for every decoded frame
+    std::int32_t stream_index = 0;
+    SwrContext *resampler = nullptr;          // none when the decoder delivers the output form already
+    std::uint8_t *sample_buffer = nullptr;    // allocated only together with the resampler
+    int input_format = -1;                    // decoder's sample form, fixed at open
+    int input_channels = 0;
+    int output_file = -1;
+    std::uint32_t data_bytes = 0;
+};
+
+extern HWND parent_window;
+extern char input_path[MAX_PATH];
+extern char output_path[MAX_PATH];
+extern std::uint32_t last_progress_tick;
+extern bool audio_started;
+extern ConverterState state;
+
+// Steps that can fail return 0 for success and -1 for failure.
+int OpenInput(ConverterState &S, const char *Path);
+void SetupResampler(ConverterState &S);
+// 0: go on; -1: the input has ended.
+int ReadNextPacket(ConverterState &S);
+void DecodePacket(ConverterState &S);
+void DrainDecoder(ConverterState &S);
+void WriteSamples(ConverterState &S, AVFrame *Frame);
+
+int CreateOutputFile(ConverterState &S, const char *Path);
+void CloseConverter(ConverterState &S);
+
+// Posts to a window of the main program; a handle without a window drops the message.
+void PostMessageW(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+} // namespace drumelin

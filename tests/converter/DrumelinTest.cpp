@@ -1,0 +1,400 @@
+#include "ConverterMessages.h"
+#include "ConverterRun.h"
+#include "Fixtures.h"
+#include "TestEnv.h"
+#include "WavCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+using namespace peltaro;
+
+namespace {
+
+constexpr std::uint32_t OutputLimit = 300 * 176400;
+
+struct TStereo {
+    std::vector<std::int16_t> Left, Right;
+};
+
+TStereo Channels(const QByteArray &Samples)
+{
+    TStereo S;
+    const auto *P = reinterpret_cast<const unsigned char *>(Samples.constData());
+    for (qsizetype I = 0; I + 3 < Samples.size(); I += 4) {
+        S.Left.push_back(static_cast<std::int16_t>(P[I] | (P[I + 1] << 8)));
+        S.Right.push_back(static_cast<std::int16_t>(P[I + 2] | (P[I + 3] << 8)));
+    }
+    return S;
+}
+
+double Rms(const std::vector<std::int16_t> &V)
+{
+    double Sum = 0;
+    for (std::int16_t X : V)
+        Sum += double(X) * X;
+    return V.empty() ? 0 : std::sqrt(Sum / V.size());
+}
+
+QByteArray SamplesOf(const TConverterRun &Run) { return Run.TargetAtFinal.mid(46); }
+
+std::uint32_t AnnouncedTotal(const TConverterRun &Run)
+{
+    for (const TMessage &M : Run.Messages)
+        if (M.Msg == WM_CONVERTER_TOTAL)
+            return static_cast<std::uint32_t>(M.WParam);
+    return 0;
+}
+
+} // namespace
+
+TEST(Drumelin, WritesAPackedStereoSourceUnchangedOverAnExistingFile)
+{
+    TestHome Home;
+    const QString Source = Fixture("tone.wav");
+    const QString Target = Home.Documents() + "/tone.wav";
+    {
+        QFile Old(Target);  // left by an earlier import: longer than the new file
+        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+        Old.write(QByteArray(1 << 20, 'x'));
+    }
+    const QByteArray SourceSamples = WavData(ReadAll(Source));
+    ASSERT_EQ(SourceSamples.size(), 2 * 176400);
+
+    const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+    EXPECT_EQ(AnnouncedTotal(Run), static_cast<std::uint32_t>(SourceSamples.size()));
+    EXPECT_TRUE(SamplesOf(Run) == SourceSamples) << "the decoded bytes reach the file as they are";
+    EXPECT_EQ(ReadAll(Target), Run.TargetAtFinal);
+}
+
+// Every source of about 2 s; what the conversion must preserve differs per source.
+enum class TContent { LeftOnly, SameInBoth, Loud };
+struct TFormatCase {
+    const char *Fixture;
+    TContent Content;
+};
+
+class DrumelinFormats : public ::testing::TestWithParam<TFormatCase> {};
+
+TEST_P(DrumelinFormats, ConvertsTo44100HzStereo)
+{
+    TestHome Home;
+    const TFormatCase &C = GetParam();
+    const QString Target = Home.Documents() + "/out.wav";
+    const TConverterRun Run = RunDrumelin({"{h}", Fixture(C.Fixture), Target}, Target);
+    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+
+    const double Expected = 2 * 176400.0;
+    EXPECT_NEAR(AnnouncedTotal(Run), Expected, Expected * 0.05);
+    // Within a tenth of a second of the source: decoder padding and the resampler's delay.
+    EXPECT_NEAR(SamplesOf(Run).size(), Expected, 17640);
+    const TStereo S = Channels(SamplesOf(Run));
+    EXPECT_GT(Rms(S.Left), 1000.0);
+    switch (C.Content) {
+    case TContent::LeftOnly:  // written planar, the right positions would hold left samples
+        EXPECT_LT(Rms(S.Right), Rms(S.Left) / 100);
+        break;
+    case TContent::SameInBoth:
+        EXPECT_EQ(S.Left, S.Right);
+        break;
+    case TContent::Loud:
+        EXPECT_GT(Rms(S.Right), 1000.0);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DrumelinFormats,
+                         ::testing::Values(TFormatCase{"left.mp2", TContent::LeftOnly},
+                                           TFormatCase{"mono48.mp3", TContent::SameInBoth},
+                                           TFormatCase{"mono48.ogg", TContent::SameInBoth},
+                                           TFormatCase{"video-audio.mkv", TContent::Loud}),
+                         [](const auto &Info) {
+                             QString Name = Info.param.Fixture;
+                             return Name.replace('.', '_').replace('-', '_').toStdString();
+                         });
+
+TEST(Drumelin, AnnouncesNothingForASourceWithoutAKnownDuration)
+{
+    TestHome Home;
+    const QString Target = Home.Documents() + "/out.wav";
+    const TConverterRun Run = RunDrumelin({"{h}", Fixture("no-duration.mkv"), Target}, Target);
+    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+    EXPECT_EQ(Run.Count(WM_CONVERTER_TOTAL), 0);
+}
+
+TEST(Drumelin, SkipsFramesWhoseFormChangesMidStream)
+{
+    TestHome Home;
+    const QString Target = Home.Documents() + "/out.wav";
+    const TConverterRun Run = RunDrumelin({"{h}", Fixture("stereo-then-mono.mp3"), Target}, Target);
+    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+    // The stereo second is converted; the mono frames that follow cannot be read as stereo.
+    EXPECT_NEAR(SamplesOf(Run).size(), 176400.0, 17640);
+}
+
+// Leading near-silence goes a decoded chunk at a time (the WAV demuxer hands over
+// 1,024 sample frames a chunk): the written sound begins with the whole chunk that
+// holds the first value beyond 32, its quiet beginning included.
+TEST(Drumelin, DropsLeadingQuietChunksOnly)
+{
+    TestHome Home;
+    struct Case { const char *Name; int Channel; std::int16_t Value; };
+    const Case Cases[] = {{"left 33", 0, 33}, {"right -33", 1, -33}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        constexpr int QuietFrames = 20300;  // not a multiple of the chunk size
+        std::vector<std::int16_t> Samples;
+        for (int I = 0; I < QuietFrames; ++I) {  // the extremes -32 and 32 are still quiet
+            Samples.push_back(static_cast<std::int16_t>(I % 2 ? 32 : -32));
+            Samples.push_back(static_cast<std::int16_t>(I % 3 - 1));
+        }
+        Samples.push_back(C.Channel == 0 ? C.Value : 0);
+        Samples.push_back(C.Channel == 1 ? C.Value : 0);
+        for (int I = 0; I < 5000; ++I)  // quiet again, then a loud passage, then a quiet end
+            Samples.insert(Samples.end(), {3, -3});
+        for (int I = 0; I < 10000; ++I)
+            Samples.insert(Samples.end(), {static_cast<std::int16_t>(8000 * std::sin(I * 0.06)), 0});
+        for (int I = 0; I < 3000; ++I)
+            Samples.insert(Samples.end(), {0, 0});
+        const QString Source = Home.Path() + "/quiet-start.wav";
+        WriteStereoWav(Source, Samples);
+        const QByteArray SourceSamples = WavData(ReadAll(Source));
+
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+        const QByteArray Written = SamplesOf(Run);
+        ASSERT_TRUE(SourceSamples.endsWith(Written)) << "the sound is the source from some point to its end";
+        const qsizetype Dropped = SourceSamples.size() - Written.size();
+        EXPECT_EQ(Dropped % 4, 0);
+        EXPECT_GT(Dropped, 0) << "leading quiet chunks are dropped";
+        EXPECT_LT(Dropped, qsizetype(QuietFrames) * 4) << "the chunk holding the loud value is written from its start";
+    }
+}
+
+TEST(Drumelin, FailsOnASourceQuietFromStartToEndAndLeavesAnEmptyFile)
+{
+    TestHome Home;
+    std::vector<std::int16_t> Samples;
+    QRandomGenerator Random(7);
+    for (int I = 0; I < 2 * 44100 * 2; ++I)
+        Samples.push_back(static_cast<std::int16_t>(Random.bounded(-32, 33)));
+    const QString Source = Home.Path() + "/quiet.wav";
+    WriteStereoWav(Source, Samples);
+    const QString Target = Home.Documents() + "/out.wav";
+    QFile Old(Target);
+    ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+    Old.write("left over");
+    Old.close();
+
+    const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+    ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+    EXPECT_EQ(Run.Count(WM_CONVERTER_TOTAL), 1);
+    EXPECT_TRUE(Run.TargetAtFinalExists);
+    EXPECT_EQ(QFileInfo(Target).size(), 0);
+}
+
+// 300 s of output is the cap, tested strictly and between packets: a source of exactly
+// 300 s is converted whole; a longer one stops after the packet that passes the cap.
+TEST(Drumelin, StopsAfterThePacketThatPassesTheCap)
+{
+    TestHome Home;
+    struct Case { const char *Fixture; bool Capped; };
+    for (const Case &C : {Case{"cap-300.wav", false}, Case{"cap-301.wav", true}}) {
+        SCOPED_TRACE(C.Fixture);
+        const QByteArray SourceSamples = WavData(ReadAll(Fixture(C.Fixture)));
+        ASSERT_GE(SourceSamples.size(), qsizetype(OutputLimit));
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Fixture(C.Fixture), Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+        EXPECT_EQ(AnnouncedTotal(Run), OutputLimit);
+        const QByteArray Written = SamplesOf(Run);
+        EXPECT_TRUE(SourceSamples.startsWith(Written));
+        if (C.Capped) {
+            EXPECT_GT(Written.size(), qsizetype(OutputLimit));
+            EXPECT_LE(Written.size(), qsizetype(OutputLimit) + 65536) << "at most one packet past the cap";
+        } else {
+            EXPECT_EQ(Written.size(), SourceSamples.size());
+        }
+        QFile::remove(Target);
+    }
+}
+
+// Source names are only ever local file names: nothing in them selects another
+// protocol, and blanks, quotes, '%', '?', '#' and non-ASCII letters are kept literally.
+TEST(Drumelin, ReadsSourceNamesAsLocalFileNamesOnly)
+{
+    TestHome Home;
+    const QString Dir = Home.Path() + QStringLiteral("/src dir 'q' \"dq\" äöü");
+    const QStringList Names = {
+        QStringLiteral("tône 50%?#x \"q\" 'a'.wav"),
+        QStringLiteral("pipe:0"),
+        QStringLiteral("concat:missing.wav"),
+        QStringLiteral("http://example.invalid/a.wav"),
+        QStringLiteral("file:%41.wav"),
+    };
+    const QByteArray Tone = ReadAll(Fixture("tone.wav"));
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        QDir().mkpath(QFileInfo(Dir + "/" + Name).absolutePath());
+        QFile F(Dir + "/" + Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Tone);
+        F.close();
+        const QString Target = Home.Documents() + QStringLiteral("/target dir ü \"x\"/out 'ü'.wav");
+        QDir().mkpath(QFileInfo(Target).absolutePath());
+        for (const QString &Source : {Dir + "/" + Name, Name}) {  // absolute, and relative to the folder
+            const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target, Dir);
+            ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+            EXPECT_TRUE(SamplesOf(Run) == WavData(Tone));
+            QFile::remove(Target);
+        }
+    }
+}
+
+// The handle is read as a decimal number; whatever does not begin with one gives 0,
+// a window no message reaches, and the conversion runs all the same.
+TEST(Drumelin, ReadsTheWindowHandleArgument)
+{
+    TestHome Home;
+    struct Case { QString Handle; bool Reached; };
+    const Case Cases[] = {
+        {"{h}", true},      {" \t{h}", true}, {"+{h}", true}, {"{h}xyz", true},
+        {"{h+2^32}", true},  // only the low 32 bits count
+        {"{h-2^32}", true},  // a negative number, cut the same way
+        {"0", false},       {"abc", false},    {"", false},   {"x{h}", false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Handle.toStdString());
+        const QString Target = Home.Documents() + "/out.wav";
+        QFile::remove(Target);
+        const TConverterRun Run = RunDrumelin({C.Handle, Fixture("tone.wav"), Target}, Target);
+        ASSERT_FALSE(Run.TimedOut);
+        EXPECT_EQ(Run.ExitCode, 0);
+        if (C.Reached) {
+            ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+        } else {
+            EXPECT_TRUE(Run.Messages.empty());
+            EXPECT_TRUE(IsFinishedWavFile(ReadAll(Target)));
+        }
+    }
+}
+
+TEST(Drumelin, ExitsWithMinusOneOnAnyOtherArgumentCount)
+{
+    TestHome Home;
+    const QString Target = Home.Documents() + "/out.wav";
+    const QString Source = Fixture("tone.wav");
+    const QList<QStringList> Lines = {{}, {"{h}"}, {"{h}", Source}, {"{h}", Source, Target, Target}};
+    for (const QStringList &Line : Lines) {
+        SCOPED_TRACE(Line.join(' ').toStdString());
+        const TConverterRun Run = RunDrumelin(Line, Target);
+        ASSERT_FALSE(Run.TimedOut);
+        EXPECT_EQ(Run.ExitCode, 255) << "exit code -1";
+        EXPECT_TRUE(Run.Messages.empty());
+        EXPECT_FALSE(QFile::exists(Target));
+    }
+}
+
+// Bad input never crashes or hangs: one final message and exit code 0 every time.
+TEST(Drumelin, FailsCleanlyOnSourcesItCannotRead)
+{
+    TestHome Home;
+    const QString Dir = Home.Path() + "/bad";
+    QDir().mkpath(Dir + "/a folder.wav");
+    auto Write = [&](const QString &Name, const QByteArray &Bytes) {
+        QFile F(Dir + "/" + Name);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return F.fileName();
+    };
+    const QByteArray Tone = ReadAll(Fixture("tone.wav"));
+    struct Case { QString Name; QString Source; bool AnnouncesSize; };
+    const Case Cases[] = {
+        {"empty file", Write("empty.wav", {}), false},
+        {"text file", Write("notes.txt", QByteArray("Remember to buy milk.\n").repeated(200)), false},
+        {"header cut short", Write("short.wav", Tone.left(30)), false},
+        {"folder", Dir + "/a folder.wav", false},
+        {"missing file", Dir + "/missing.wav", false},
+        {"video without audio", Fixture("video-only.mkv"), false},
+        {"path too long", Dir + "/" + QString(PATH_MAX, 'a'), false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name.toStdString());
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", C.Source, Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+        EXPECT_EQ(Run.Count(WM_CONVERTER_TOTAL), C.AnnouncesSize ? 1 : 0);
+        EXPECT_FALSE(QFile::exists(Target)) << "no target is created for a source that does not open";
+    }
+}
+
+TEST(Drumelin, EndsWithOneFinalMessageOnDamagedSources)
+{
+    TestHome Home;
+    const QByteArray Mp3 = ReadAll(Fixture("mono48.mp3"));
+    QByteArray Noise(256 * 1024, 0);
+    QRandomGenerator Random(2024);
+    Random.fillRange(reinterpret_cast<quint32 *>(Noise.data()), Noise.size() / 4);
+    struct Case { const char *Name; QByteArray Bytes; };
+    const Case Cases[] = {
+        {"mp3 cut in the middle", Mp3.left(Mp3.size() / 2)},
+        {"mp3 with a damaged middle", Mp3.left(Mp3.size() / 3) + Noise.left(4000) + Mp3.mid(Mp3.size() / 3)},
+        {"random bytes", Noise},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Source = Home.Path() + "/damaged.bin";
+        QFile F(Source);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(C.Bytes);
+        F.close();
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+        ExpectWellFormedRun(Run);
+        QFile::remove(Target);
+    }
+}
+
+TEST(Drumelin, FailsWhenTheTargetCannotBeCreated)
+{
+    TestHome Home;
+    const QString Blocker = Home.Path() + "/a file";
+    QFile F(Blocker);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.close();
+    QDir().mkpath(Home.Path() + "/a folder");
+    struct Case { const char *Name; QString Target; };
+    const Case Cases[] = {
+        {"folder is a file", Blocker + "/out.wav"},
+        {"folder missing", Home.Path() + "/no such folder/out.wav"},
+        {"target is a folder", Home.Path() + "/a folder"},
+        {"path too long", Home.Documents() + "/" + QString(PATH_MAX, 'b')},
+        {"empty path", QString()},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TConverterRun Run = RunDrumelin({"{h}", Fixture("tone.wav"), C.Target}, C.Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+        EXPECT_EQ(Run.Count(WM_CONVERTER_TOTAL), 1) << "the source was opened first";
+    }
+    if (::geteuid() != 0) {  // permissions do not stop the superuser
+        const QString Locked = Home.Path() + "/locked";
+        QDir().mkpath(Locked);
+        QFile::setPermissions(Locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const TConverterRun Run = RunDrumelin({"{h}", Fixture("tone.wav"), Locked + "/out.wav"}, Locked + "/out.wav");
+        ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+        QFile::setPermissions(Locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}

@@ -1,0 +1,256 @@
+#include "MessagePort.h"
+#include "MessagePortClient.h"
+#include "MessageWindow.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace peltaro;
+
+namespace {
+
+void ProcessFor(const std::function<bool()> &Done, int TimeoutMs = 5000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done() && Timer.elapsed() < TimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Lets whatever is already queued reach the window, then stops.
+void ProcessQueued()
+{
+    for (int I = 0; I < 5; ++I) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// A window recording what it receives, for as long as the object lives.
+struct TRecordingWindow {
+    std::vector<TMessage> Received;
+    HWND Wnd = AllocateHWnd([this](TMessage &M) { Received.push_back(M); });
+    ~TRecordingWindow() { DeallocateHWnd(Wnd); }
+};
+
+// Runs Send in a child process, waits for it, and returns its process id.
+pid_t InChild(const std::function<void()> &Send)
+{
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        Send();
+        ::_exit(0);
+    }
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    return Pid;
+}
+
+bool SendRaw(const std::string &Path, const void *Data, std::size_t Size)
+{
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+    const int Fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    const bool Sent = ::sendto(Fd, Data, Size, 0, reinterpret_cast<sockaddr *>(&Address), sizeof(Address)) ==
+                      static_cast<ssize_t>(Size);
+    ::close(Fd);
+    return Sent;
+}
+
+} // namespace
+
+TEST(PortDatagram, RoundTripsAndRejectsEveryOtherLength)
+{
+    const TPortMessage Messages[] = {
+        {0x0401, 52920000, 0}, {0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFull, INT64_MIN}, {1, 0x0102030405060708ull, -2}};
+    for (const TPortMessage &M : Messages) {
+        const TPortDatagram D = EncodePortMessage(M);
+        EXPECT_EQ(DecodePortMessage(D.data(), D.size()), M);
+        for (std::size_t Size : {std::size_t(0), D.size() - 1, D.size() + 1})
+            EXPECT_FALSE(DecodePortMessage(D.data(), Size)) << Size;
+    }
+    // Little-endian on the wire, whatever the host.
+    const TPortDatagram D = EncodePortMessage({0x0402, 0x11223344, -1});
+    EXPECT_EQ(D[0], 0x02);
+    EXPECT_EQ(D[1], 0x04);
+    EXPECT_EQ(D[4], 0x44);
+    EXPECT_EQ(D[7], 0x11);
+    EXPECT_EQ(D[12], 0xFF);
+    EXPECT_EQ(D[19], 0xFF);
+}
+
+TEST(MessagePort, DeliversTheExpectedProcessMessagesInOrderEvenWhenSentBeforeItWasExpected)
+{
+    TestHome Home;
+    TRecordingWindow Window;
+    TMessagePort Port(Window.Wnd);
+    ASSERT_TRUE(Port.Open());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Port.Path())));
+
+    const std::vector<TPortMessage> Sent = {{0x0401, 1000, 0}, {0x0402, 0xFFFFFFFFFFull, -5}, {0x0403, 0, 0}};
+    const pid_t Child = InChild([&] {
+        for (const TPortMessage &M : Sent)
+            PostToMessagePort(Window.Wnd, M.Msg, M.WParam, M.LParam);
+    });
+    ProcessQueued();
+    EXPECT_TRUE(Window.Received.empty()) << "nothing is read before a sender is expected";
+
+    Port.ExpectSender(Child);
+    ProcessFor([&] { return Window.Received.size() >= Sent.size(); });
+    ProcessQueued();
+    ASSERT_EQ(Window.Received.size(), Sent.size());
+    for (std::size_t I = 0; I < Sent.size(); ++I) {
+        EXPECT_EQ(Window.Received[I].Msg, Sent[I].Msg);
+        EXPECT_EQ(static_cast<std::uint64_t>(Window.Received[I].WParam), Sent[I].WParam);
+        EXPECT_EQ(static_cast<std::int64_t>(Window.Received[I].LParam), Sent[I].LParam);
+    }
+}
+
+TEST(MessagePort, DropsMessagesOfEveryOtherProcess)
+{
+    TestHome Home;
+    TRecordingWindow Window;
+    TMessagePort Port(Window.Wnd);
+    ASSERT_TRUE(Port.Open());
+
+    const pid_t Stranger = InChild([&] { PostToMessagePort(Window.Wnd, 0x0404, 1, 0); });
+    PostToMessagePort(Window.Wnd, 0x0404, 2, 0);  // this process is not the expected one either
+    const pid_t Expected = InChild([&] { PostToMessagePort(Window.Wnd, 0x0403, 3, 0); });
+    ASSERT_NE(Stranger, Expected);
+    Port.ExpectSender(Expected);
+    ProcessFor([&] { return !Window.Received.empty(); });
+    ProcessQueued();
+    ASSERT_EQ(Window.Received.size(), 1u);
+    EXPECT_EQ(Window.Received[0].WParam, 3u);
+}
+
+TEST(MessagePort, DropsMalformedDatagramsAndKeepsReading)
+{
+    TestHome Home;
+    TRecordingWindow Window;
+    TMessagePort Port(Window.Wnd);
+    ASSERT_TRUE(Port.Open());
+    Port.ExpectSender(::getpid());
+
+    const TPortDatagram Good = EncodePortMessage({0x0402, 77, 0});
+    std::vector<std::uint8_t> Long(Good.begin(), Good.end());
+    Long.push_back(0);
+    std::vector<std::uint8_t> Huge(4096, 0x41);
+    ASSERT_TRUE(SendRaw(Port.Path(), Good.data(), 0));
+    ASSERT_TRUE(SendRaw(Port.Path(), Good.data(), Good.size() - 1));
+    ASSERT_TRUE(SendRaw(Port.Path(), Long.data(), Long.size()));
+    ASSERT_TRUE(SendRaw(Port.Path(), Huge.data(), Huge.size()));
+    ASSERT_TRUE(SendRaw(Port.Path(), Good.data(), Good.size()));
+    ProcessFor([&] { return !Window.Received.empty(); });
+    ProcessQueued();
+    ASSERT_EQ(Window.Received.size(), 1u);
+    EXPECT_EQ(Window.Received[0].Msg, 0x0402u);
+    EXPECT_EQ(Window.Received[0].WParam, 77u);
+}
+
+TEST(MessagePort, AWindowWithoutAPortDropsThePost)
+{
+    TestHome Home;
+    TRecordingWindow Window;
+    EXPECT_FALSE(PostToMessagePort(Window.Wnd, 0x0403, 0, 0));
+    EXPECT_FALSE(PostToMessagePort(0, 0x0403, 0, 0));
+    {
+        TMessagePort Port(Window.Wnd);
+        ASSERT_TRUE(Port.Open());
+        EXPECT_TRUE(PostToMessagePort(Window.Wnd, 0x0403, 0, 0));
+    }
+    EXPECT_FALSE(PostToMessagePort(Window.Wnd, 0x0403, 0, 0)) << "a closed port is gone";
+}
+
+TEST(MessagePort, TakesOverAStaleSocketButNotALivePort)
+{
+    TestHome Home;
+    TRecordingWindow Window;
+    const std::string Path = MessagePortPath(Window.Wnd, true);
+    ASSERT_FALSE(Path.empty());
+    {
+        // A port of a process that died: the socket file stays behind.
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+        const int Fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Address), sizeof(Address)), 0);
+        ::close(Fd);
+    }
+    TMessagePort Port(Window.Wnd);
+    EXPECT_TRUE(Port.Open());
+    TMessagePort Second(Window.Wnd);
+    EXPECT_FALSE(Second.Open());
+    Port.ExpectSender(::getpid());
+    EXPECT_TRUE(PostToMessagePort(Window.Wnd, 0x0401, 9, 0));
+    ProcessFor([&] { return !Window.Received.empty(); });
+    EXPECT_EQ(Window.Received.size(), 1u);
+}
+
+TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
+{
+    TestHome Home;
+    const QString Base = Home.Path() + "/dirs";
+    QDir().mkpath(Base);
+    struct Case {
+        const char *Name;
+        bool RuntimeSet;          // XDG_RUNTIME_DIR set to Base/<Name>, else unset with TMPDIR = Base/<Name>
+        mode_t Mode;              // of that directory (of the per-user one under TMPDIR when not set)
+        bool PortOpens;
+    };
+    const Case Cases[] = {
+        {"runtime-private", true, 0700, true},
+        {"runtime-group", true, 0750, false},
+        {"runtime-world", true, 0777, false},
+        {"tmp-fresh", false, 0, true},           // the per-user directory is made, private
+        {"tmp-open", false, 0755, false},        // one left open by someone is not used
+    };
+    const QByteArray SavedTmp = qgetenv("TMPDIR");
+    for (const Case &C : Cases) {
+        const QString Dir = Base + "/" + C.Name;
+        QDir().mkpath(Dir);
+        if (C.RuntimeSet) {
+            ::chmod(Dir.toLocal8Bit().constData(), C.Mode);
+            qputenv("XDG_RUNTIME_DIR", Dir.toLocal8Bit());
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", Dir.toLocal8Bit());
+            if (C.Mode) {
+                const QString User = Dir + "/quorinex-peltaro-" + QString::number(::geteuid());
+                QDir().mkpath(User);
+                ::chmod(User.toLocal8Bit().constData(), C.Mode);
+            }
+        }
+        TRecordingWindow Window;
+        TMessagePort Port(Window.Wnd);
+        EXPECT_EQ(Port.Open(), C.PortOpens) << C.Name;
+        EXPECT_EQ(PostToMessagePort(Window.Wnd, 0x0401, 0, 0), C.PortOpens) << C.Name;
+        if (Port.Open()) {
+            EXPECT_TRUE(QString::fromStdString(Port.Path()).startsWith(Dir + "/")) << C.Name;
+            struct stat St;
+            const std::string Parent = Port.Path().substr(0, Port.Path().rfind('/'));
+            ASSERT_EQ(::stat(Parent.c_str(), &St), 0);
+            EXPECT_EQ(St.st_mode & 0777, 0700u) << C.Name;
+        }
+    }
+    if (SavedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", SavedTmp);
+}
