@@ -9,9 +9,10 @@ namespace peltaro {
 
 namespace {
 
-// 20 ms a block: completions follow the played sound closely, and the dummy
-// driver's whole-millisecond pacing of a block does not drift.
-constexpr Uint16 BlockFrames = 882;
+// About 23 ms a block: completions follow the played sound closely. A power of
+// two, since SDL gives drivers without other sizes (dummy, disk) a power of two
+// and would otherwise put a converting stream between us and the device.
+constexpr Uint16 BlockFrames = 1024;
 
 void SDLCALL RenderBlock(void *Source, Uint8 *Stream, int Len)
 {
