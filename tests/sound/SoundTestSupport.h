@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -53,8 +54,8 @@ inline void WriteBytes(const QString &Path, const Bytes &Content)
 inline Bytes WavFile(const Bytes &Data)
 {
     const peltaro::WavHeader Header = peltaro::MakeWavHeader(static_cast<std::uint32_t>(Data.size()));
-    Bytes File(Header.begin(), Header.end());
-    File.insert(File.end(), Data.begin(), Data.end());
+    Bytes File(Header.size() + Data.size());
+    std::copy(Data.begin(), Data.end(), std::copy(Header.begin(), Header.end(), File.begin()));
     return File;
 }
 
