@@ -1,0 +1,77 @@
+// Writes the Resource folder: GenerateResources <folder>.
+// Each resource is a named file made by a function; the folder holds them all.
+
+#include "Sounds.h"
+#include "WavFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The system's WAV form: the 46-byte header, then the signal on both channels.
+Bytes WavFile(const resgen::Signal &Signal)
+{
+    const auto DataBytes = static_cast<std::uint32_t>(Signal.size() * peltaro::WAV_BLOCK_ALIGN);
+    const peltaro::WavHeader Header = peltaro::MakeWavHeader(DataBytes);
+    Bytes File(Header.begin(), Header.end());
+    File.reserve(File.size() + DataBytes);
+    for (float Value : Signal) {
+        const auto Sample = static_cast<std::int16_t>(std::lround(std::clamp(Value, -1.0f, 1.0f) * 32767.0f));
+        const auto Word = static_cast<std::uint16_t>(Sample);
+        for (int Channel = 0; Channel < 2; ++Channel) {
+            File.push_back(static_cast<std::uint8_t>(Word));
+            File.push_back(static_cast<std::uint8_t>(Word >> 8));
+        }
+    }
+    return File;
+}
+
+struct Resource {
+    std::string Name;
+    std::function<Bytes()> Make;
+};
+
+std::vector<Resource> Resources()
+{
+    std::vector<Resource> All = {
+        {"Alarm-Clock-1.wav", [] { return WavFile(resgen::AlarmClock1()); }},
+        {"Alarm-Clock-2.wav", [] { return WavFile(resgen::AlarmClock2()); }},
+    };
+    for (int Number = 1; Number <= 5; ++Number)
+        All.push_back({"Tick" + std::to_string(Number) + ".wav", [Number] { return WavFile(resgen::Tick(Number)); }});
+    return All;
+}
+
+bool WriteFile(const std::string &Path, const Bytes &Content)
+{
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out.write(reinterpret_cast<const char *>(Content.data()), static_cast<std::streamsize>(Content.size()));
+    return static_cast<bool>(Out.flush());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <Resource folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string Folder = std::string(argv[1]) + "/";
+    for (const Resource &R : Resources()) {
+        if (!WriteFile(Folder + R.Name, R.Make())) {
+            std::fprintf(stderr, "%s: cannot write %s%s\n", argv[0], Folder.c_str(), R.Name.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
