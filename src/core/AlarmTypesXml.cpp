@@ -174,7 +174,12 @@ void SaveConfigures()
     Root.SetAlertTextString(Options.AlertTextString);
     Root.SetClockFrame(ClockFrame);
     Root.SetClockExpand(ClockExpand);
+    Root.OwnerDocument()->SetEncoding("UTF-8");
 
+    // A long alarm list goes to the file while it is built and is never held whole:
+    // each finished stretch of elements is written and leaves the memory.
+    constexpr std::int32_t Stretch = 64;
+    TXMLFileWriter Writer(Root.OwnerDocument(), ConfiguresFile());
     for (std::int32_t I = 0; I < AlarmList.Count(); ++I) {
         const TPeltaro &Alarm = *AlarmList[I];
         TXMLAlermType Item = Root.Alerm().AddAlerm();
@@ -192,10 +197,10 @@ void SaveConfigures()
         Item.SetTextString(Alarm.m_TextString);
         Item.SetNextAlarm(Alarm.m_NextAlarm);
         Item.SetExpired(Alarm.m_Expired);
+        if (I % Stretch == Stretch - 1)
+            Writer.WriteChildren();
     }
-
-    Root.OwnerDocument()->SetEncoding("UTF-8");
-    Root.OwnerDocument()->SaveToFile(ConfiguresFile());
+    Writer.Commit();
 }
 
 void LoadSoundList()

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,8 +23,10 @@ namespace {
 // Comments and processing instructions are kept so that an element holding one next
 // to its text is seen and refused; a lone whitespace text is kept so that a name of
 // blanks reads back as written.
-constexpr unsigned ParseFlags =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single;
+// An element's first text is kept as its own value rather than as a node: a large
+// file then needs half the nodes.
+constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 std::string Quoted(const QString &FileName) { return '"' + FileName.toStdString() + '"'; }
 
@@ -109,76 +112,235 @@ public:
     std::string Out;
 };
 
-[[noreturn]] void FailSave(const QString &FileName, const char *What, int Error)
+// The line of a byte offset in FileName, counted again from the file itself: a parse in
+// place has changed the bytes in memory.
+std::string LineOf(const QString &FileName, std::ptrdiff_t Offset)
 {
-    throw EXMLDocError(Quoted(FileName) + ": cannot be written (" + What + ": " + std::strerror(Error) + ")");
+    if (Offset < 0)
+        return {};
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray Head = File.read(Offset);
+    return "line " + std::to_string(1 + Head.count('\n')) + ": ";
 }
 
-// The new text is complete on disk under a temporary name before it takes the file's
-// name, so an interrupted or failed save leaves the previous file exactly as it was.
-void ReplaceFile(const QString &FileName, const std::string &Text)
+std::string EscapedAttribute(std::string_view Value)
 {
-    // Through a symbolic link the file it points at is the one replaced, not the link.
-    const QFileInfo Info(FileName);
-    const QString Target = Info.exists() ? Info.canonicalFilePath() : FileName;
-    const QByteArray TargetPath = QFile::encodeName(Target);
-
-    struct stat Old {};
-    const bool HasOld = ::stat(TargetPath.constData(), &Old) == 0;
-    // A file made read-only is refused, not silently replaced through its folder.
-    if (HasOld && !S_ISDIR(Old.st_mode) && ::access(TargetPath.constData(), W_OK) != 0)
-        FailSave(FileName, "the file is read-only", errno);
-
-    const QFileInfo TargetInfo(Target);
-    const QByteArray Folder = QFile::encodeName(TargetInfo.absolutePath());
-    const QByteArray Base = QFile::encodeName(TargetInfo.fileName());
-    QByteArray Temp;
-    int Fd = -1;
-    for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        Temp = Folder + "/." + Base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        Fd = ::open(Temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd < 0 && errno != EEXIST)
-            break;
+    std::string Out;
+    for (char C : Value) {
+        switch (C) {
+        case '&': Out += "&amp;"; break;
+        case '<': Out += "&lt;"; break;
+        case '>': Out += "&gt;"; break;
+        case '"': Out += "&quot;"; break;
+        case '\t': Out += "&#9;"; break;
+        case '\n': Out += "&#10;"; break;
+        case '\r': Out += "&#13;"; break;
+        default: Out += C;
+        }
     }
-    if (Fd < 0)
-        FailSave(FileName, "creating the new file", errno);
-
-    const auto Abandon = [&](const char *What) {
-        const int Error = errno;
-        if (Fd >= 0)
-            ::close(Fd);
-        ::unlink(Temp.constData());
-        FailSave(FileName, What, Error);
-    };
-    if (HasOld && !S_ISDIR(Old.st_mode))
-        ::fchmod(Fd, Old.st_mode & 07777);  // the permissions the user gave the file stay
-    std::size_t Done = 0;
-    while (Done < Text.size()) {
-        const ssize_t N = ::write(Fd, Text.data() + Done, Text.size() - Done);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            Abandon("writing");
-        Done += static_cast<std::size_t>(N);
-    }
-    if (::fsync(Fd) != 0)
-        Abandon("flushing to disk");
-    const int Closed = ::close(Fd);
-    Fd = -1;
-    if (Closed != 0)
-        Abandon("closing");
-    if (::rename(Temp.constData(), TargetPath.constData()) != 0)
-        Abandon("replacing the file");
-
-    // The new name itself reaches the disk with the folder; a failure here loses nothing.
-    const int Dir = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Dir >= 0) {
-        ::fsync(Dir);
-        ::close(Dir);
-    }
+    return Out;
 }
 
 } // namespace
+
+// The new text is complete on disk under a temporary name beside the file before it
+// takes the file's name, so an interrupted or failed save leaves the previous file
+// exactly as it was.
+class TXMLFileWriter::TSafeFile : public pugi::xml_writer {
+public:
+    explicit TSafeFile(const QString &FileName) : FFileName(FileName)
+    {
+        // Through a symbolic link the file it points at is the one replaced, not the link.
+        const QFileInfo Info(FileName);
+        const QString Target = Info.exists() ? Info.canonicalFilePath() : FileName;
+        FTarget = QFile::encodeName(Target);
+
+        struct stat Old {};
+        const bool HasOld = ::stat(FTarget.constData(), &Old) == 0 && !S_ISDIR(Old.st_mode);
+        // A file made read-only is refused, not silently replaced through its folder.
+        if (HasOld && ::access(FTarget.constData(), W_OK) != 0)
+            Fail("the file is read-only", errno);
+
+        const QFileInfo TargetInfo(Target);
+        FFolder = QFile::encodeName(TargetInfo.absolutePath());
+        const QByteArray Base = QFile::encodeName(TargetInfo.fileName());
+        for (int Try = 0; Try < 100 && FFd < 0; ++Try) {
+            FTemp = FFolder + "/." + Base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+            FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (FFd < 0 && errno != EEXIST)
+                break;
+        }
+        if (FFd < 0)
+            Fail("creating the new file", errno);
+        if (HasOld)
+            ::fchmod(FFd, Old.st_mode & 07777);  // the permissions the user gave the file stay
+        FBuffer.reserve(BufferSize);
+    }
+
+    ~TSafeFile() override
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (!FCommitted)
+            ::unlink(FTemp.constData());
+    }
+
+    // Called by the XML library, which cannot be interrupted: the first failure is kept
+    // and raised by Commit.
+    void write(const void *Data, std::size_t Size) override
+    {
+        FBuffer.append(static_cast<const char *>(Data), Size);
+        if (FBuffer.size() >= BufferSize)
+            Flush();
+    }
+    void Put(std::string_view Text) { write(Text.data(), Text.size()); }
+
+    void Commit()
+    {
+        Flush();
+        if (FFailedStep)
+            Fail(FFailedStep, FError);
+        if (::fsync(FFd) != 0)
+            Fail("flushing to disk", errno);
+        const int Closed = ::close(FFd);
+        FFd = -1;
+        if (Closed != 0)
+            Fail("closing", errno);
+        if (::rename(FTemp.constData(), FTarget.constData()) != 0)
+            Fail("replacing the file", errno);
+        FCommitted = true;
+        // The new name reaches the disk with its folder; a failure here loses nothing.
+        const int Dir = ::open(FFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (Dir >= 0) {
+            ::fsync(Dir);
+            ::close(Dir);
+        }
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
+    void Flush()
+    {
+        std::size_t Done = 0;
+        while (!FFailedStep && Done < FBuffer.size()) {
+            const ssize_t N = ::write(FFd, FBuffer.data() + Done, FBuffer.size() - Done);
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0) {
+                FError = N < 0 ? errno : EIO;
+                FFailedStep = "writing";
+                break;
+            }
+            Done += static_cast<std::size_t>(N);
+        }
+        FBuffer.clear();
+    }
+
+    [[noreturn]] void Fail(const char *What, int Error) const
+    {
+        throw EXMLDocError(Quoted(FFileName) + ": cannot be written (" + What + ": " + std::strerror(Error) + ")");
+    }
+
+    QString FFileName;
+    QByteArray FTarget, FTemp, FFolder;
+    int FFd = -1;
+    std::string FBuffer;
+    const char *FFailedStep = nullptr;
+    int FError = 0;
+    bool FCommitted = false;
+};
+
+TXMLFileWriter::TXMLFileWriter(std::shared_ptr<TXMLDocument> Document, const QString &FileName)
+    : FDocument(std::move(Document)), FFile(std::make_unique<TSafeFile>(FileName))
+{
+}
+
+TXMLFileWriter::~TXMLFileWriter() = default;
+
+void TXMLFileWriter::WriteChildren()
+{
+    const pugi::xml_node Root = FDocument->DocumentElement();
+    if (!FStarted) {
+        for (pugi::xml_node N = FDocument->FDoc.first_child(); N != Root; N = N.next_sibling())
+            N.print(*FFile, "", pugi::format_raw, pugi::encoding_utf8);
+        FFile->Put("<");
+        FFile->Put(Root.name());
+        for (const pugi::xml_attribute A : Root.attributes())
+            FFile->Put(std::string(" ") + A.name() + "=\"" + EscapedAttribute(A.value()) + '"');
+        FFile->Put(">");
+        FStarted = true;
+    }
+    pugi::xml_node Host = Root;
+    while (const pugi::xml_node Child = Host.first_child()) {
+        Child.print(*FFile, "", pugi::format_raw, pugi::encoding_utf8);
+        Host.remove_child(Child);
+    }
+    FDocument->NodesRemoved();
+}
+
+void TXMLFileWriter::Commit()
+{
+    if (!FStarted) {
+        FDocument->FDoc.save(*FFile, "", pugi::format_raw, pugi::encoding_utf8);
+    } else {
+        WriteChildren();
+        const pugi::xml_node Root = FDocument->DocumentElement();
+        FFile->Put(std::string("</") + Root.name() + ">");
+        for (pugi::xml_node N = Root.next_sibling(); N; N = N.next_sibling())
+            N.print(*FFile, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    FFile->Commit();
+}
+
+TXMLChildList::TXMLChildList(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Host, const char *Name)
+    : FDocument(std::move(Document)), FHost(Host), FName(Name), FGeneration(FDocument->Generation() - 1)
+{
+}
+
+const std::vector<pugi::xml_node> &TXMLChildList::Items() const
+{
+    if (FGeneration != FDocument->Generation()) {
+        FItems.clear();
+        for (pugi::xml_node N = FHost.child(FName.c_str()); N; N = N.next_sibling(FName.c_str()))
+            FItems.push_back(N);
+        FGeneration = FDocument->Generation();
+    }
+    return FItems;
+}
+
+void TXMLChildList::OutOfBounds(int Index) const
+{
+    throw std::out_of_range(FName + " index out of bounds (" + std::to_string(Index) + ")");
+}
+
+pugi::xml_node TXMLChildList::Item(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        OutOfBounds(Index);
+    return FItems[static_cast<std::size_t>(Index)];
+}
+
+pugi::xml_node TXMLChildList::Append()
+{
+    Items();
+    const pugi::xml_node Node = FHost.append_child(FName.c_str());
+    FItems.push_back(Node);
+    return Node;
+}
+
+pugi::xml_node TXMLChildList::Insert(int Index)
+{
+    if (Index < 0 || Index > Count())
+        OutOfBounds(Index);
+    if (Index == Count())
+        return Append();
+    const pugi::xml_node Node = FHost.insert_child_before(FName.c_str(), FItems[static_cast<std::size_t>(Index)]);
+    FItems.insert(FItems.begin() + Index, Node);
+    return Node;
+}
 
 std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &FileName, const char *RootName)
 {
@@ -188,22 +350,17 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &FileName, const 
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
         throw EXMLDocError(Quoted(FileName) + ": cannot be read (" + File.errorString().toStdString() + ")");
-    const QByteArray Data = File.readAll();
+    Doc->FBuffer = File.readAll();
     if (File.error() != QFileDevice::NoError)
         throw EXMLDocError(Quoted(FileName) + ": cannot be read (" + File.errorString().toStdString() + ")");
-    Doc->FSource.assign(Data.constData(), static_cast<std::size_t>(Data.size()));
 
-    const pugi::xml_parse_result Result =
-        Doc->FDoc.load_buffer(Data.constData(), static_cast<std::size_t>(Data.size()), ParseFlags);
+    // Parsed in place: a large file is not copied once more.
+    const pugi::xml_parse_result Result = Doc->FDoc.load_buffer_inplace(
+        Doc->FBuffer.data(), static_cast<std::size_t>(Doc->FBuffer.size()), ParseFlags);
     Doc->FLinesKnown = Result.encoding == pugi::encoding_utf8;
-    if (!Result) {
-        std::string Where;
-        if (Doc->FLinesKnown && Result.offset >= 0) {
-            const auto End = Doc->FSource.begin() + std::min<std::ptrdiff_t>(Result.offset, Data.size());
-            Where = "line " + std::to_string(1 + std::count(Doc->FSource.begin(), End, '\n')) + ": ";
-        }
-        throw EXMLDocError(Quoted(FileName) + ": " + Where + "not well-formed XML (" + Result.description() + ")");
-    }
+    if (!Result)
+        throw EXMLDocError(Quoted(FileName) + ": " + (Doc->FLinesKnown ? LineOf(FileName, Result.offset) : "") +
+                           "not well-formed XML (" + Result.description() + ")");
     int Roots = 0;
     for (pugi::xml_node N = Doc->FDoc.first_child(); N; N = N.next_sibling())
         Roots += N.type() == pugi::node_element;
@@ -246,18 +403,15 @@ std::string TXMLDocument::SaveToString() const
 
 void TXMLDocument::SaveToFile(const QString &FileName)
 {
-    ReplaceFile(FileName, SaveToString());
+    // The writer does not own this document, which outlives it.
+    TXMLFileWriter Writer(std::shared_ptr<TXMLDocument>(std::shared_ptr<TXMLDocument>(), this), FileName);
+    Writer.Commit();
     FFileName = FileName;
 }
 
 void TXMLDocument::Fail(pugi::xml_node Where, const std::string &What) const
 {
-    std::string Line;
-    if (FLinesKnown && Where) {
-        const std::ptrdiff_t Offset = Where.offset_debug();
-        if (Offset >= 0 && static_cast<std::size_t>(Offset) <= FSource.size())
-            Line = "line " + std::to_string(1 + std::count(FSource.begin(), FSource.begin() + Offset, '\n')) + ": ";
-    }
+    const std::string Line = FLinesKnown && Where ? LineOf(FFileName, Where.offset_debug()) : std::string();
     throw EXMLDocError(Quoted(FFileName) + ": " + Line + What);
 }
 
@@ -265,12 +419,34 @@ std::string_view TXMLNode::RawText(pugi::xml_node Element) const
 {
     if (!Element)
         return {};
+    // A loaded element keeps its first text as its own value; anything beside it is a second piece.
+    const char *Own = Element.value();
     const pugi::xml_node First = Element.first_child();
+    if (*Own && !First)
+        return Own;
     if (!First)
         return {};
-    if (First.next_sibling() || (First.type() != pugi::node_pcdata && First.type() != pugi::node_cdata))
+    if (*Own || First.next_sibling() || (First.type() != pugi::node_pcdata && First.type() != pugi::node_cdata))
         FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds more than a single piece of text");
     return First.value();
+}
+
+pugi::xml_node TXMLNode::Emptied(pugi::xml_node Element)
+{
+    if (*Element.value()) {
+        // A text kept as the element's own value cannot be cleared in place: a fresh
+        // element of the same name and attributes takes the old one's place.
+        pugi::xml_node Parent = Element.parent();
+        pugi::xml_node Fresh = Parent.insert_child_before(Element.name(), Element);
+        for (const pugi::xml_attribute A : Element.attributes())
+            Fresh.append_copy(A);
+        Parent.remove_child(Element);
+        FDocument->NodesRemoved();
+        return Fresh;
+    }
+    while (const pugi::xml_node C = Element.first_child())
+        Element.remove_child(C);
+    return Element;
 }
 
 QString TXMLNode::NodeText() const
@@ -281,8 +457,7 @@ QString TXMLNode::NodeText() const
 
 void TXMLNode::SetNodeText(const QString &Value)
 {
-    while (pugi::xml_node C = FNode.first_child())
-        FNode.remove_child(C);
+    FNode = Emptied(FNode);
     if (Value.isEmpty())
         return;
     const QByteArray Utf8 = Value.toUtf8();
@@ -366,12 +541,8 @@ std::int32_t TXMLNode::AttributeInt(const char *Name) const
 
 pugi::xml_node TXMLNode::ChildForWrite(const char *Name)
 {
-    pugi::xml_node Child = FNode.child(Name);
-    if (!Child)
-        return FNode.append_child(Name);
-    while (pugi::xml_node C = Child.first_child())
-        Child.remove_child(C);
-    return Child;
+    const pugi::xml_node Child = FNode.child(Name);
+    return Child ? Emptied(Child) : FNode.append_child(Name);
 }
 
 void TXMLNode::SetChildText(const char *Name, const QString &Value)

@@ -3,6 +3,7 @@
 // from (every error names it), the strict reading of one element's text into a typed
 // value, and a save that never leaves a half-written file behind.
 
+#include <QByteArray>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace peltaro {
 
@@ -30,6 +32,9 @@ public:
 
     pugi::xml_node DocumentElement() const { return FDoc.document_element(); }
     const QString &FileName() const { return FFileName; }
+    // Changes whenever nodes leave the document, so that collections find their items again.
+    std::uint64_t Generation() const { return FGeneration; }
+    void NodesRemoved() { ++FGeneration; }
 
     void SetEncoding(const char *Encoding);
     std::string SaveToString() const;
@@ -40,12 +45,64 @@ public:
     [[noreturn]] void Fail(pugi::xml_node Where, const std::string &What) const;
 
 private:
+    friend class TXMLFileWriter;
     TXMLDocument() = default;
 
     pugi::xml_document FDoc;
     QString FFileName;
-    std::string FSource;  // the bytes as read, to give line numbers in errors
+    QByteArray FBuffer;  // the text parsed in place; the document's strings point into it
     bool FLinesKnown = false;
+    std::uint64_t FGeneration = 0;
+};
+
+// The children of one name of an element, in document order, among whatever else it
+// holds. They are found once, not walked again for each item of a large file, and found
+// again after nodes have left the document.
+class TXMLChildList {
+public:
+    TXMLChildList(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Host, const char *Name);
+
+    const std::shared_ptr<TXMLDocument> &Document() const { return FDocument; }
+    int Count() const { return static_cast<int>(Items().size()); }
+    // Raises std::out_of_range outside 0..Count-1.
+    pugi::xml_node Item(int Index) const;
+    // A new empty child of the name as the host's last child.
+    pugi::xml_node Append();
+    // A new empty child of the name that becomes item Index (0..Count).
+    pugi::xml_node Insert(int Index);
+
+private:
+    const std::vector<pugi::xml_node> &Items() const;
+    [[noreturn]] void OutOfBounds(int Index) const;
+
+    std::shared_ptr<TXMLDocument> FDocument;
+    pugi::xml_node FHost;
+    std::string FName;
+    mutable std::vector<pugi::xml_node> FItems;
+    mutable std::uint64_t FGeneration = 0;
+};
+
+// Saves a document while it is still being built, for a root with many children: the
+// children finished so far are written and leave the memory at each WriteChildren, so
+// the whole tree is never held at once. Everything of a child is set before it is
+// written; new children are only appended after. The file is replaced as SaveToFile
+// does: only Commit gives the new text the file's name; a writer destroyed before it
+// leaves the previous file untouched.
+class TXMLFileWriter {
+public:
+    TXMLFileWriter(std::shared_ptr<TXMLDocument> Document, const QString &FileName);
+    ~TXMLFileWriter();
+    TXMLFileWriter(const TXMLFileWriter &) = delete;
+    TXMLFileWriter &operator=(const TXMLFileWriter &) = delete;
+
+    void WriteChildren();
+    void Commit();
+
+private:
+    class TSafeFile;
+    std::shared_ptr<TXMLDocument> FDocument;
+    std::unique_ptr<TSafeFile> FFile;
+    bool FStarted = false;  // the declaration and the root's start tag are written
 };
 
 // An element of a document; holding it keeps the document alive.
@@ -84,6 +141,8 @@ protected:
 
 private:
     std::string_view RawText(pugi::xml_node Element) const;
+    // Element without content, ready for a new text.
+    pugi::xml_node Emptied(pugi::xml_node Element);
     pugi::xml_node ChildForWrite(const char *Name);
 
     std::shared_ptr<TXMLDocument> FDocument;

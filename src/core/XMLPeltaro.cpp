@@ -1,8 +1,5 @@
 #include "XMLPeltaro.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace peltaro {
 
 namespace {
@@ -11,36 +8,8 @@ constexpr const char *AlermTag = "Alerm";
 } // namespace
 
 TXMLAlermTypeList::TXMLAlermTypeList(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Host)
-    : FDocument(std::move(Document)), FHost(Host)
+    : FItems(std::move(Document), Host, AlermTag)
 {
-    // Items are found once; a large file would otherwise be walked again for each one.
-    for (pugi::xml_node N = FHost.child(AlermTag); N; N = N.next_sibling(AlermTag))
-        FItems.push_back(N);
-}
-
-TXMLAlermType TXMLAlermTypeList::AddAlerm()
-{
-    const pugi::xml_node Node = FHost.append_child(AlermTag);
-    FItems.push_back(Node);
-    return TXMLAlermType(FDocument, Node);
-}
-
-TXMLAlermType TXMLAlermTypeList::InsertAlerm(int Index)
-{
-    if (Index < 0 || Index > Count())
-        throw std::out_of_range("Alerm index out of bounds (" + std::to_string(Index) + ")");
-    if (Index == Count())
-        return AddAlerm();
-    const pugi::xml_node Node = FHost.insert_child_before(AlermTag, FItems[static_cast<std::size_t>(Index)]);
-    FItems.insert(FItems.begin() + Index, Node);
-    return TXMLAlermType(FDocument, Node);
-}
-
-TXMLAlermType TXMLAlermTypeList::AlermItem(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw std::out_of_range("Alerm index out of bounds (" + std::to_string(Index) + ")");
-    return TXMLAlermType(FDocument, FItems[static_cast<std::size_t>(Index)]);
 }
 
 TXMLPeltaroType::TXMLPeltaroType(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Node)

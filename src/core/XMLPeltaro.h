@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace peltaro {
 
@@ -55,18 +54,16 @@ class TXMLAlermTypeList {
 public:
     TXMLAlermTypeList(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Host);
 
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return FItems.Count(); }
     // A new empty Alerm as the root's last child.
-    TXMLAlermType AddAlerm();
+    TXMLAlermType AddAlerm() { return TXMLAlermType(FItems.Document(), FItems.Append()); }
     // A new empty Alerm that becomes item Index (0..Count).
-    TXMLAlermType InsertAlerm(int Index);
+    TXMLAlermType InsertAlerm(int Index) { return TXMLAlermType(FItems.Document(), FItems.Insert(Index)); }
     // Raises std::out_of_range outside 0..Count-1.
-    TXMLAlermType AlermItem(int Index) const;
+    TXMLAlermType AlermItem(int Index) const { return TXMLAlermType(FItems.Document(), FItems.Item(Index)); }
 
 private:
-    std::shared_ptr<TXMLDocument> FDocument;
-    pugi::xml_node FHost;
-    std::vector<pugi::xml_node> FItems;  // kept in step with the document; only this list adds items
+    TXMLChildList FItems;
 };
 
 class TXMLPeltaroType : public TXMLNode {

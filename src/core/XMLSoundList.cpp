@@ -1,8 +1,5 @@
 #include "XMLSoundList.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace peltaro {
 
 namespace {
@@ -11,24 +8,16 @@ constexpr const char *ItemTag = "Sound";
 } // namespace
 
 TXMLAlermSoundsType::TXMLAlermSoundsType(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Node)
-    : TXMLNode(std::move(Document), Node), FItems(std::make_shared<std::vector<pugi::xml_node>>())
+    : TXMLNode(Document, Node), FItems(std::make_shared<TXMLChildList>(Document, Node, ItemTag))
 {
-    for (pugi::xml_node N = Node.child(ItemTag); N; N = N.next_sibling(ItemTag))
-        FItems->push_back(N);
 }
 
-QString TXMLAlermSoundsType::GetSound(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw std::out_of_range("Sound index out of bounds (" + std::to_string(Index) + ")");
-    return TXMLNode(OwnerDocument(), (*FItems)[static_cast<std::size_t>(Index)]).NodeText();
-}
+QString TXMLAlermSoundsType::GetSound(int Index) const { return TXMLNode(OwnerDocument(), FItems->Item(Index)).NodeText(); }
 
 TXMLNode TXMLAlermSoundsType::AddSound(const QString &Name)
 {
-    TXMLNode Item(OwnerDocument(), Node().append_child(ItemTag));
+    TXMLNode Item(OwnerDocument(), FItems->Append());
     Item.SetNodeText(Name);
-    FItems->push_back(Item.Node());
     return Item;
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 namespace peltaro {
 
@@ -16,14 +15,14 @@ public:
     TXMLAlermSoundsType(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Node);
 
     // The number of Sound children; children of other names are not items.
-    int Count() const { return static_cast<int>(FItems->size()); }
+    int Count() const { return FItems->Count(); }
     // The name held by Sound item Index (document order); raises std::out_of_range outside 0..Count-1.
     QString GetSound(int Index) const;
     // A new Sound element holding Name, after the root's last child.
     TXMLNode AddSound(const QString &Name);
 
 private:
-    std::shared_ptr<std::vector<pugi::xml_node>> FItems;  // shared by copies of the binding
+    std::shared_ptr<TXMLChildList> FItems;  // shared by copies of the binding
 };
 
 // Parses FileName; raises EXMLDocError naming the file when it cannot be read, is not

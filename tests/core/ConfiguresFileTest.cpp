@@ -189,6 +189,32 @@ TEST_F(ConfiguresFile, ASaveAndALoadGiveBackEveryValue)
     }
 }
 
+TEST_F(ConfiguresFile, ALongListIsWrittenInStretchesAndComesBackWhole)
+{
+    for (int Count : {63, 64, 65, 129, 300}) {
+        SCOPED_TRACE(Count);
+        ResetShared();
+        for (int I = 0; I < Count; ++I) {
+            TPeltaro *A = Alarm(QStringLiteral("Alarm <%1>").arg(I));
+            A->m_NextAlarm = 63'500'000'000 + I;
+            AlarmList.Add(A);
+        }
+        SaveConfigures();
+        const QByteArray File = ReadFile(ConfiguresPath());
+        EXPECT_EQ(File.count("<Alerm>"), Count);
+        EXPECT_TRUE(File.endsWith("</Alerm></Peltaro>"));
+        EXPECT_EQ(File.count("<StartUp>"), 1);
+        ResetShared();
+        LoadConfigures();
+        ASSERT_EQ(AlarmList.Count(), Count);
+        for (int I = 0; I < Count; ++I) {
+            EXPECT_EQ(AlarmList[I]->m_Name, QStringLiteral("Alarm <%1>").arg(I));
+            EXPECT_EQ(AlarmList[I]->m_NextAlarm, 63'500'000'000 + I);
+        }
+    }
+    EXPECT_EQ(DataFolderEntries(), QStringList{"Configures.xml"});
+}
+
 TEST_F(ConfiguresFile, AnotherOrNoVersionChangesNothing)
 {
     const char *Versions[] = {R"( version="2")", "", R"( version="0")", R"( version="-1")", R"( version="")",
@@ -451,6 +477,72 @@ TEST(FlagTexts, CharacterIMeansFlagI)
     StrToBoolArray(Text, Back.data(), 31);
     EXPECT_EQ(Back, Day);
     EXPECT_EQ(BoolArrayToStr(Day.data(), 0), "");
+}
+
+TEST_F(ConfiguresFile, AWriterWritesWhatTheWholeDocumentWouldAndNothingUntilItCommits)
+{
+    const auto Build = [](TXMLPeltaroType &Root, int From, int To) {
+        for (int I = From; I < To; ++I) {
+            TXMLAlermType Item = Root.Alerm().AddAlerm();
+            Item.SetName(QStringLiteral("n%1 & \"q\"").arg(I));
+            Item.SetHour(I);
+        }
+    };
+    TXMLPeltaroType Whole = NewConfiguresDocument();
+    Whole.Setversion(1);
+    Whole.SetTray(true);
+    Build(Whole, 0, 5);
+    Whole.OwnerDocument()->SetEncoding("UTF-8");
+
+    WriteFile(ConfiguresPath(), "old");
+    {
+        TXMLPeltaroType Root = NewConfiguresDocument();
+        Root.Setversion(1);
+        Root.SetTray(true);
+        Root.OwnerDocument()->SetEncoding("UTF-8");
+        TXMLFileWriter Writer(Root.OwnerDocument(), ConfiguresPath());
+        Build(Root, 0, 2);
+        Writer.WriteChildren();
+        EXPECT_EQ(Root.AlermCount(), 0) << "written items have left the document";
+        Build(Root, 2, 5);
+        EXPECT_EQ(Root.AlermItem(2).GetName(), "n4 & \"q\"");
+        Writer.WriteChildren();
+        Writer.WriteChildren();
+        // destroyed without Commit
+    }
+    EXPECT_EQ(ReadFile(ConfiguresPath()), "old");
+    EXPECT_EQ(DataFolderEntries(), QStringList{"Configures.xml"});
+
+    TXMLPeltaroType Root = NewConfiguresDocument();
+    Root.Setversion(1);
+    Root.SetTray(true);
+    Root.OwnerDocument()->SetEncoding("UTF-8");
+    TXMLFileWriter Writer(Root.OwnerDocument(), ConfiguresPath());
+    Build(Root, 0, 2);
+    Writer.WriteChildren();
+    Build(Root, 2, 5);
+    Writer.Commit();
+    EXPECT_EQ(ReadFile(ConfiguresPath()), QByteArray::fromStdString(Whole.OwnerDocument()->SaveToString()));
+}
+
+TEST_F(ConfiguresFile, ALoadedDocumentReadsAndRewritesItsTexts)
+{
+    const QByteArray Text = R"(<?xml version="1.0" encoding="UTF-8"?><Peltaro version="1"><Tray>true</Tray>)"
+                            "<Alerm><Name>a &amp; b</Name></Alerm><Alerm><Name>c</Name></Alerm></Peltaro>";
+    WriteFile(ConfiguresPath(), Text);
+    TXMLPeltaroType Root = LoadConfiguresDocument(ConfiguresPath());
+    EXPECT_TRUE(Text.endsWith(QByteArray::fromStdString(Root.OwnerDocument()->SaveToString()).mid(21)))
+        << "texts kept as their element's own value print as they were read";
+    TXMLAlermType First = Root.AlermItem(0);
+    EXPECT_EQ(First.GetName(), "a & b");
+    First.SetName("new");
+    Root.SetTray(false);
+    EXPECT_EQ(Root.AlermItem(0).GetName(), "new");
+    EXPECT_FALSE(Root.GetTray());
+    EXPECT_EQ(Root.AlermCount(), 2);
+    EXPECT_TRUE(Root.OwnerDocument()->SaveToString().find("<Tray>false</Tray><Alerm><Name>new</Name></Alerm>") !=
+                std::string::npos)
+        << Root.OwnerDocument()->SaveToString();
 }
 
 TEST(ConfiguresBinding, AccessorsFindOrAppendTheirElementAndTheListKeepsDocumentOrder)

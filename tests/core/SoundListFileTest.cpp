@@ -113,3 +113,18 @@ TEST(SoundListBinding, CountsOnlySoundItems)
     EXPECT_EQ(Sounds.GetSound(1), "");
     EXPECT_THROW(Sounds.GetSound(2), std::out_of_range);
 }
+
+TEST_F(SoundListFile, ALoadedItemTakesANewName)
+{
+    WriteFile(SoundListPath(), "<AlermSounds><Sound>one</Sound><x/><Sound>two</Sound></AlermSounds>");
+    TXMLAlermSoundsType Sounds = LoadSoundListDocument(SoundListPath());
+    const TXMLNode Second = Sounds.AddSound("three");
+    TXMLNode First(Sounds.OwnerDocument(), Sounds.OwnerDocument()->DocumentElement().child("Sound"));
+    First.SetNodeText("uno");
+    ASSERT_EQ(Sounds.Count(), 3);
+    EXPECT_EQ(Sounds.GetSound(0), "uno");
+    EXPECT_EQ(Sounds.GetSound(1), "two");
+    EXPECT_EQ(Sounds.GetSound(2), "three");
+    EXPECT_EQ(QByteArray::fromStdString(Sounds.OwnerDocument()->SaveToString()).mid(21),
+              "<AlermSounds><Sound>uno</Sound><x/><Sound>two</Sound><Sound>three</Sound></AlermSounds>");
+}
