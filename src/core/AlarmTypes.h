@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QLocale;
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -117,6 +119,10 @@ extern bool ClockExpand;
 
 extern std::array<QString, 24> HourNames;
 extern std::array<QString, 7> DayNames;  // Monday first
+
+// The text of Hour (0..23) without minutes or seconds, in Locale's own 12- or 24-hour
+// form ("3 PM", "15"); HourNames holds these for the system locale.
+QString LocaleHourName(const QLocale &Locale, int Hour);
 
 // Sound names: 0 and 1 are the built-in sounds, imported ones follow.
 extern TStringList SoundList;

@@ -1,8 +1,13 @@
 #include "Functions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
+
+#include <vector>
 
 namespace peltaro {
 
@@ -10,6 +15,47 @@ QString AppPath;
 QString ResourcePath;
 QString DataPath;
 const QString ProductTitle = QStringLiteral("Quorinex Peltaro");
+
+namespace {
+
+MsgBoxHook ActiveMsgBoxHook;
+
+// The buttons of each MB_* button set, in the order MB_DEFBUTTON* counts them.
+std::vector<QMessageBox::StandardButton> ButtonsOf(UINT Flags)
+{
+    switch (Flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MB_ABORTRETRYIGNORE:
+        return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case MB_YESNOCANCEL:
+        return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MB_YESNO:
+        return {QMessageBox::Yes, QMessageBox::No};
+    case MB_RETRYCANCEL:
+        return {QMessageBox::Retry, QMessageBox::Cancel};
+    default:
+        return {QMessageBox::Ok};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT Flags)
+{
+    switch (Flags & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
 
 void InitPaths()
 {
@@ -21,6 +67,67 @@ void InitPaths()
     // Only the last level is made; a missing documents folder shows up later as a
     // failed read or write in the data folder.
     QDir().mkdir(DataPath);
+}
+
+std::unique_ptr<QMessageBox> CreateMsgBox(const QString &Text, UINT Flags)
+{
+    auto Box = std::make_unique<QMessageBox>();
+    Box->setWindowTitle(ProductTitle);
+    // Alarm texts are the user's own words, shown as typed, never as markup.
+    Box->setTextFormat(Qt::PlainText);
+    Box->setText(Text);
+    Box->setIcon(IconOf(Flags));
+    const std::vector<QMessageBox::StandardButton> Buttons = ButtonsOf(Flags);
+    for (QMessageBox::StandardButton B : Buttons)
+        Box->addButton(B);
+    const std::size_t Default = (Flags & MB_DEFMASK) >> 8;
+    Box->setDefaultButton(Buttons[Default < Buttons.size() ? Default : 0]);
+    if (Flags & (MB_TOPMOST | MB_SYSTEMMODAL))
+        Box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return Box;
+}
+
+int MsgBoxResult(const QMessageBox &Box)
+{
+    switch (Box.standardButton(Box.clickedButton())) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Abort:
+        return IDABORT;
+    case QMessageBox::Retry:
+        return IDRETRY;
+    case QMessageBox::Ignore:
+        return IDIGNORE;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
+
+int MsgBox(HWND Owner, const QString &Text, UINT Flags)
+{
+    (void)Owner;  // the box is application-modal whoever asks for it
+    if (ActiveMsgBoxHook)
+        return ActiveMsgBoxHook(Text, Flags);
+    // A modal box is shown active and in front; MB_SETFOREGROUND asks nothing more.
+    const std::unique_ptr<QMessageBox> Box = CreateMsgBox(Text, Flags);
+    Box->exec();
+    return MsgBoxResult(*Box);
+}
+
+void SetMsgBoxHook(MsgBoxHook Hook) { ActiveMsgBoxHook = std::move(Hook); }
+
+bool IsStartUpLaunch() { return IsStartUpLaunch(QCoreApplication::arguments()); }
+
+bool IsStartUpLaunch(const QStringList &Arguments)
+{
+    for (qsizetype I = 1; I < Arguments.size(); ++I)
+        if (Arguments[I].compare(QLatin1String("/StartUp"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace peltaro

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 namespace peltaro {
 
@@ -25,6 +28,10 @@ int MsgBox(HWND Owner, const QString &Text, UINT Flags);
 // Tests answer message boxes here instead of showing one; an empty hook shows real boxes.
 using MsgBoxHook = std::function<int(const QString &Text, UINT Flags)>;
 void SetMsgBoxHook(MsgBoxHook Hook);
+// The box MsgBox shows, built and not shown: its buttons, default button and icon follow Flags.
+std::unique_ptr<QMessageBox> CreateMsgBox(const QString &Text, UINT Flags);
+// The ID* code of the button that closed Box; IDCANCEL when none did.
+int MsgBoxResult(const QMessageBox &Box);
 
 // True when an argument after the program path is "/StartUp" in any letter case.
 bool IsStartUpLaunch();

@@ -1,0 +1,34 @@
+#include "XMLPeltaro.h"
+
+namespace peltaro {
+
+namespace {
+constexpr const char *RootTag = "Peltaro";
+constexpr const char *AlermTag = "Alerm";
+} // namespace
+
+TXMLAlermTypeList::TXMLAlermTypeList(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Host)
+    : FItems(std::move(Document), Host, AlermTag)
+{
+}
+
+TXMLPeltaroType::TXMLPeltaroType(std::shared_ptr<TXMLDocument> Document, pugi::xml_node Node)
+    : TXMLNode(Document, Node), FAlerm(std::make_shared<TXMLAlermTypeList>(Document, Node))
+{
+}
+
+TXMLPeltaroType LoadConfiguresDocument(const QString &FileName)
+{
+    auto Document = TXMLDocument::Load(FileName, RootTag);
+    const pugi::xml_node Root = Document->DocumentElement();
+    return TXMLPeltaroType(std::move(Document), Root);
+}
+
+TXMLPeltaroType NewConfiguresDocument()
+{
+    auto Document = TXMLDocument::Create(RootTag);
+    const pugi::xml_node Root = Document->DocumentElement();
+    return TXMLPeltaroType(std::move(Document), Root);
+}
+
+} // namespace peltaro

@@ -1,0 +1,172 @@
+#include "Functions.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+// Referred to weakly, so this test does not itself pull the start-up code in: the
+// address is null unless the build keeps it in every program of its own accord.
+extern "C" __attribute__((weak)) const char PeltaroFloatingPointStartUp;
+
+using namespace peltaro;
+
+TEST(Folders, ProgramResourceAndDataFolders)
+{
+    TestHome Home;
+    InitPaths();
+    EXPECT_EQ(AppPath, QCoreApplication::applicationDirPath() + "/");
+    EXPECT_EQ(ResourcePath, AppPath + "Resource/");
+    EXPECT_EQ(DataPath, Home.Documents() + "/Quorinex Peltaro/");
+    EXPECT_TRUE(QDir(DataPath).exists());
+}
+
+TEST(Folders, ASecondStartLeavesTheDataFolderAndItsFilesAlone)
+{
+    TestHome Home;
+    InitPaths();
+    {
+        QFile F(DataPath + "Configures.xml");
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("kept");
+    }
+    InitPaths();
+    QFile F(DataPath + "Configures.xml");
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), "kept");
+}
+
+TEST(Folders, OnlyTheLastLevelIsCreated)
+{
+    TestHome Home;
+    ASSERT_TRUE(QDir(Home.Documents()).removeRecursively());
+    InitPaths();
+    EXPECT_EQ(DataPath, Home.Documents() + "/Quorinex Peltaro/");
+    EXPECT_FALSE(QDir(Home.Documents()).exists()) << "a missing documents folder is not made";
+    EXPECT_FALSE(QDir(DataPath).exists());
+}
+
+TEST(MessageBox, FlagsChooseButtonsIconAndDefault)
+{
+    using SB = QMessageBox::StandardButton;
+    struct Case {
+        UINT Flags;
+        std::vector<SB> Buttons;
+        QMessageBox::Icon Icon;
+        SB Default;
+    } Cases[] = {
+        {MB_OK, {SB::Ok}, QMessageBox::NoIcon, SB::Ok},
+        {MB_OKCANCEL | MB_ICONQUESTION, {SB::Ok, SB::Cancel}, QMessageBox::Question, SB::Ok},
+        {MB_ABORTRETRYIGNORE | MB_ICONHAND | MB_DEFBUTTON3, {SB::Abort, SB::Retry, SB::Ignore}, QMessageBox::Critical,
+         SB::Ignore},
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {SB::Yes, SB::No, SB::Cancel}, QMessageBox::Warning, SB::No},
+        {MB_YESNO | MB_ICONASTERISK | MB_DEFBUTTON2, {SB::Yes, SB::No}, QMessageBox::Information, SB::No},
+        {MB_RETRYCANCEL | MB_ICONWARNING | MB_TOPMOST, {SB::Retry, SB::Cancel}, QMessageBox::Warning, SB::Retry},
+        {MB_YESNO | MB_DEFBUTTON3, {SB::Yes, SB::No}, QMessageBox::NoIcon, SB::Yes},  // no third button
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Flags);
+        const auto Box = CreateMsgBox("Text <b>as typed</b>", C.Flags);
+        EXPECT_EQ(Box->windowTitle(), "Quorinex Peltaro");
+        EXPECT_EQ(Box->text(), "Text <b>as typed</b>");
+        EXPECT_EQ(Box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(Box->icon(), C.Icon);
+        ASSERT_EQ(Box->buttons().size(), static_cast<qsizetype>(C.Buttons.size()));
+        for (SB B : C.Buttons)
+            EXPECT_NE(Box->button(B), nullptr) << B;
+        EXPECT_EQ(Box->defaultButton(), Box->button(C.Default));
+        EXPECT_EQ(Box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), (C.Flags & MB_TOPMOST) != 0);
+    }
+}
+
+TEST(MessageBox, TheButtonPressedGivesItsCode)
+{
+    using SB = QMessageBox::StandardButton;
+    struct Case {
+        UINT Flags;
+        SB Press;
+        int Code;
+    } Cases[] = {
+        {MB_OK, SB::Ok, IDOK},
+        {MB_OKCANCEL, SB::Cancel, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, SB::Abort, IDABORT},
+        {MB_ABORTRETRYIGNORE, SB::Retry, IDRETRY},
+        {MB_ABORTRETRYIGNORE, SB::Ignore, IDIGNORE},
+        {MB_YESNO, SB::Yes, IDYES},
+        {MB_YESNO, SB::No, IDNO},
+        {MB_YESNOCANCEL, SB::Cancel, IDCANCEL},
+    };
+    for (const Case &C : Cases) {
+        const auto Box = CreateMsgBox("?", C.Flags);
+        Box->button(C.Press)->click();
+        EXPECT_EQ(MsgBoxResult(*Box), C.Code) << C.Flags << ' ' << C.Press;
+    }
+    const auto Unanswered = CreateMsgBox("?", MB_YESNO);
+    EXPECT_EQ(MsgBoxResult(*Unanswered), IDCANCEL);
+}
+
+TEST(MessageBox, TheHookAnswersInsteadOfABox)
+{
+    QString SeenText;
+    UINT SeenFlags = 0;
+    SetMsgBoxHook([&](const QString &Text, UINT Flags) {
+        SeenText = Text;
+        SeenFlags = Flags;
+        return IDNO;
+    });
+    EXPECT_EQ(MsgBox(0, "Replace it?", MB_YESNO | MB_ICONQUESTION), IDNO);
+    SetMsgBoxHook({});
+    EXPECT_EQ(SeenText, "Replace it?");
+    EXPECT_EQ(SeenFlags, MB_YESNO | MB_ICONQUESTION);
+}
+
+TEST(StartUpSwitch, WholeArgumentInAnyLetterCase)
+{
+    struct Case {
+        QStringList Arguments;
+        bool Expected;
+    } Cases[] = {
+        {{"peltaro"}, false},
+        {{"peltaro", "/StartUp"}, true},
+        {{"peltaro", "/startup"}, true},
+        {{"peltaro", "/STARTUP"}, true},
+        {{"peltaro", "-x", "/StartUp", "more"}, true},
+        {{"peltaro", "one", "two", "/startUP"}, true},
+        {{"peltaro", "/StartUpNow"}, false},
+        {{"peltaro", "StartUp"}, false},
+        {{"peltaro", " /StartUp"}, false},
+        {{"/StartUp"}, false},  // the program path itself is no argument
+        {{}, false},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(IsStartUpLaunch(C.Arguments), C.Expected) << C.Arguments.join(' ').toStdString();
+}
+
+TEST(FloatingPoint, EveryExceptionIsMaskedFromTheStart)
+{
+    EXPECT_NE(&PeltaroFloatingPointStartUp, nullptr) << "the start-up code was left out of the program";
+    EXPECT_EQ(fegetexcept(), 0);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(_mm_getcsr() & 0x1F80u, 0x1F80u) << "SSE: invalid, denormal, zero divide, overflow, underflow, inexact";
+    unsigned short X87Control = 0;
+    asm volatile("fnstcw %0" : "=m"(X87Control));
+    EXPECT_EQ(X87Control & 0x3F, 0x3F);
+#endif
+    volatile double One = 1.0, Zero = 0.0, Huge = std::numeric_limits<double>::max();
+    EXPECT_EQ(One / Zero, std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(Zero / Zero));
+    EXPECT_EQ(Huge * Huge, std::numeric_limits<double>::infinity());
+}
