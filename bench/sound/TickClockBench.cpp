@@ -159,16 +159,3 @@ void CompletionDelivery(benchmark::State &State)
 
 BENCHMARK(TickClockDrift)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(CompletionDelivery)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    QCoreApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

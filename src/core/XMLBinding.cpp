@@ -492,7 +492,7 @@ bool TXMLNode::ChildBool(const char *Name) const
     return Result == TNumber::OutOfRange || Number != 0;
 }
 
-std::int32_t TXMLNode::ChildInt(const char *Name) const
+std::int64_t TXMLNode::ChildNumber(const char *Name, std::int64_t Min, std::int64_t Max, const char *Range) const
 {
     const pugi::xml_node Element = FNode.child(Name);
     const std::string_view S = Trimmed(RawText(Element));
@@ -502,26 +502,22 @@ std::int32_t TXMLNode::ChildInt(const char *Name) const
     const TNumber Result = ParseInt64(S, Number);
     if (Result == TNumber::NotANumber)
         FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds " + Excerpt(S) + ", which is not an integer");
-    if (Result == TNumber::OutOfRange || !FitsInt32(Number))
-        FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds " + Excerpt(S) +
-                                     ", which is outside the 32-bit range");
-    return static_cast<std::int32_t>(Number);
+    if (Result == TNumber::OutOfRange || Number < Min || Number > Max)
+        FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds " + Excerpt(S) + ", which is outside the " +
+                                     Range + " range");
+    return Number;
+}
+
+std::int32_t TXMLNode::ChildInt(const char *Name) const
+{
+    return static_cast<std::int32_t>(ChildNumber(Name, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max(), "32-bit"));
 }
 
 std::int64_t TXMLNode::ChildInt64(const char *Name) const
 {
-    const pugi::xml_node Element = FNode.child(Name);
-    const std::string_view S = Trimmed(RawText(Element));
-    if (S.empty())
-        return 0;
-    std::int64_t Number = 0;
-    const TNumber Result = ParseInt64(S, Number);
-    if (Result == TNumber::NotANumber)
-        FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds " + Excerpt(S) + ", which is not an integer");
-    if (Result == TNumber::OutOfRange)
-        FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds " + Excerpt(S) +
-                                     ", which is outside the 64-bit range");
-    return Number;
+    return ChildNumber(Name, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                       "64-bit");
 }
 
 std::int32_t TXMLNode::AttributeInt(const char *Name) const

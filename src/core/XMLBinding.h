@@ -141,6 +141,8 @@ protected:
 
 private:
     std::string_view RawText(pugi::xml_node Element) const;
+    // The first child element of that name as a number within Min..Max; Range names the bounds in errors.
+    std::int64_t ChildNumber(const char *Name, std::int64_t Min, std::int64_t Max, const char *Range) const;
     // Element without content, ready for a new text.
     pugi::xml_node Emptied(pugi::xml_node Element);
     pugi::xml_node ChildForWrite(const char *Name);

@@ -209,34 +209,35 @@ MMRESULT waveOutOpen(HWAVEOUT *phwo, UINT uDeviceID, const WAVEFORMATEX *pwfx, s
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR *pwh, UINT cbwh)
+namespace {
+
+// The checks every header call makes before the device sees the header.
+template <typename Operation>
+MMRESULT OnHeader(HWAVEOUT hwo, WAVEHDR *pwh, UINT cbwh, Operation Op)
 {
     TWaveOutDevice *Device = FindWaveOutDevice(hwo);
     if (!Device)
         return MMSYSERR_INVALHANDLE;
     if (pwh == nullptr || cbwh != sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
-    return Device->Prepare(pwh);
+    return Op(*Device, pwh);
+}
+
+} // namespace
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR *pwh, UINT cbwh)
+{
+    return OnHeader(hwo, pwh, cbwh, [](TWaveOutDevice &D, WAVEHDR *H) { return D.Prepare(H); });
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR *pwh, UINT cbwh)
 {
-    TWaveOutDevice *Device = FindWaveOutDevice(hwo);
-    if (!Device)
-        return MMSYSERR_INVALHANDLE;
-    if (pwh == nullptr || cbwh != sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    return Device->Unprepare(pwh);
+    return OnHeader(hwo, pwh, cbwh, [](TWaveOutDevice &D, WAVEHDR *H) { return D.Unprepare(H); });
 }
 
 MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR *pwh, UINT cbwh)
 {
-    TWaveOutDevice *Device = FindWaveOutDevice(hwo);
-    if (!Device)
-        return MMSYSERR_INVALHANDLE;
-    if (pwh == nullptr || cbwh != sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    return Device->Write(pwh);
+    return OnHeader(hwo, pwh, cbwh, [](TWaveOutDevice &D, WAVEHDR *H) { return D.Write(H); });
 }
 
 MMRESULT waveOutReset(HWAVEOUT hwo)

@@ -1,5 +1,6 @@
 #include "AlarmTypes.h"
 #include "MessageWindow.h"
+#include "SystemTimeFixture.h"
 
 #include <QCoreApplication>
 
@@ -11,18 +12,13 @@ using namespace peltaro;
 
 namespace {
 
+// A reading with the true weekday, as a real clock gives it.
 SYSTEMTIME At(int Y, int Mo, int D, int H = 0, int Mi = 0, int S = 0)
 {
-    SYSTEMTIME T{};
-    T.wYear = static_cast<WORD>(Y);
-    T.wMonth = static_cast<WORD>(Mo);
-    T.wDay = static_cast<WORD>(D);
-    T.wHour = static_cast<WORD>(H);
-    T.wMinute = static_cast<WORD>(Mi);
-    T.wSecond = static_cast<WORD>(S);
+    SYSTEMTIME T = MakeSystemTime(Y, Mo, D, H, Mi, S);
     FILETIME Ft = 0;
     if (SystemTimeToFileTime(T, Ft))
-        FileTimeToSystemTime(Ft, T);  // the true weekday, as a real clock gives it
+        FileTimeToSystemTime(Ft, T);
     return T;
 }
 

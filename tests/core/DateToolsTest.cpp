@@ -1,4 +1,5 @@
 #include "DateTools.h"
+#include "SystemTimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +7,6 @@
 
 using namespace peltaro;
 
-namespace {
-
-SYSTEMTIME Make(int Y, int Mo, int D, int H = 0, int Mi = 0, int S = 0, int Ms = 0, int Dow = 0)
-{
-    SYSTEMTIME T{};
-    T.wYear = static_cast<WORD>(Y);
-    T.wMonth = static_cast<WORD>(Mo);
-    T.wDay = static_cast<WORD>(D);
-    T.wHour = static_cast<WORD>(H);
-    T.wMinute = static_cast<WORD>(Mi);
-    T.wSecond = static_cast<WORD>(S);
-    T.wMilliseconds = static_cast<WORD>(Ms);
-    T.wDayOfWeek = static_cast<WORD>(Dow);
-    return T;
-}
-
-} // namespace
 
 TEST(DateToSeconds, EveryDateIsItsProlepticGregorianDayNumberTimes86400)
 {
@@ -63,9 +47,9 @@ TEST(DateToSeconds, UnsetAndOutOfRangeDatesStayWithinTheMonthTable)
 
 TEST(SystemTimeToSeconds, IgnoresMillisecondsAndWeekday)
 {
-    EXPECT_EQ(SystemTimeToSeconds(Make(2014, 2, 16, 12, 0, 0, 999, 3)),
-              SystemTimeToSeconds(Make(2014, 2, 16, 12, 0, 0, 0, 0)));
-    EXPECT_EQ(SystemTimeToSeconds(Make(2014, 2, 16, 12, 0, 0)), DateToSeconds(2014, 2, 16, 12, 0, 0));
+    EXPECT_EQ(SystemTimeToSeconds(MakeSystemTime(2014, 2, 16, 12, 0, 0, 999, 3)),
+              SystemTimeToSeconds(MakeSystemTime(2014, 2, 16, 12, 0, 0, 0, 0)));
+    EXPECT_EQ(SystemTimeToSeconds(MakeSystemTime(2014, 2, 16, 12, 0, 0)), DateToSeconds(2014, 2, 16, 12, 0, 0));
 }
 
 TEST(IncSystemTime, MovesByDaysAcrossMonthsAndYearsWithTheTrueWeekday)
@@ -75,11 +59,11 @@ TEST(IncSystemTime, MovesByDaysAcrossMonthsAndYearsWithTheTrueWeekday)
         std::int64_t Seconds;
         int Y, M, D, Dow;
     } Cases[] = {
-        {Make(2016, 2, 28, 0, 0, 0, 0, 5), 86'400, 2016, 2, 29, 1},  // weekday field of the source is ignored
-        {Make(2014, 2, 28), 86'400, 2014, 3, 1, 6},
-        {Make(2014, 12, 31, 8, 15), 86'400, 2015, 1, 1, 4},
-        {Make(2015, 1, 1), -86'400, 2014, 12, 31, 3},
-        {Make(2014, 1, 31, 23, 59, 59), 1, 2014, 2, 1, 6},
+        {MakeSystemTime(2016, 2, 28, 0, 0, 0, 0, 5), 86'400, 2016, 2, 29, 1},  // weekday field of the source is ignored
+        {MakeSystemTime(2014, 2, 28), 86'400, 2014, 3, 1, 6},
+        {MakeSystemTime(2014, 12, 31, 8, 15), 86'400, 2015, 1, 1, 4},
+        {MakeSystemTime(2015, 1, 1), -86'400, 2014, 12, 31, 3},
+        {MakeSystemTime(2014, 1, 31, 23, 59, 59), 1, 2014, 2, 1, 6},
     };
     for (const Case &C : Cases) {
         SYSTEMTIME Dest{};
@@ -90,7 +74,7 @@ TEST(IncSystemTime, MovesByDaysAcrossMonthsAndYearsWithTheTrueWeekday)
         EXPECT_EQ(Dest.wDayOfWeek, C.Dow) << C.Y << '-' << C.M << '-' << C.D;
     }
     SYSTEMTIME Dest{};
-    ASSERT_TRUE(IncSystemTime(Make(2014, 12, 31, 8, 15, 42), Dest, 86'400));
+    ASSERT_TRUE(IncSystemTime(MakeSystemTime(2014, 12, 31, 8, 15, 42), Dest, 86'400));
     EXPECT_EQ(Dest.wHour, 8);
     EXPECT_EQ(Dest.wMinute, 15);
     EXPECT_EQ(Dest.wSecond, 42);
@@ -98,10 +82,10 @@ TEST(IncSystemTime, MovesByDaysAcrossMonthsAndYearsWithTheTrueWeekday)
 
 TEST(IncSystemTime, ARefusedSourceLeavesDestAsTheCallerHadIt)
 {
-    const SYSTEMTIME Refused[] = {Make(2014, 1, 1, 24), Make(2014, 1, 1, 0, 60), Make(2014, 13, 1), Make(0, 0, 0),
-                                  Make(1601, 1, 1)};
+    const SYSTEMTIME Refused[] = {MakeSystemTime(2014, 1, 1, 24), MakeSystemTime(2014, 1, 1, 0, 60), MakeSystemTime(2014, 13, 1), MakeSystemTime(0, 0, 0),
+                                  MakeSystemTime(1601, 1, 1)};
     for (const SYSTEMTIME &Source : Refused) {
-        SYSTEMTIME Dest = Make(1999, 9, 9, 9, 9, 9, 9, 4);
+        SYSTEMTIME Dest = MakeSystemTime(1999, 9, 9, 9, 9, 9, 9, 4);
         const bool Moved = IncSystemTime(Source, Dest, Source.wYear == 1601 ? -86'400 : 86'400);
         EXPECT_FALSE(Moved);
         EXPECT_EQ(Dest.wYear, 1999);

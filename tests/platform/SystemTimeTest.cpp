@@ -1,4 +1,5 @@
 #include "SystemTime.h"
+#include "SystemTimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@ using namespace peltaro;
 
 namespace {
 
-SYSTEMTIME Make(int Y, int Mo, int D, int H = 0, int Mi = 0, int S = 0, int Ms = 0)
-{
-    SYSTEMTIME T{};
-    T.wYear = static_cast<WORD>(Y);
-    T.wMonth = static_cast<WORD>(Mo);
-    T.wDay = static_cast<WORD>(D);
-    T.wHour = static_cast<WORD>(H);
-    T.wMinute = static_cast<WORD>(Mi);
-    T.wSecond = static_cast<WORD>(S);
-    T.wMilliseconds = static_cast<WORD>(Ms);
-    return T;
-}
 
 // Days from 1601-01-01 by the standard library's calendar, as an independent oracle.
 std::int64_t OracleDays(int Y, int M, int D)
@@ -41,7 +30,7 @@ TEST(SystemTime, ConvertsEveryDayOfTheRangeBothWaysWithItsWeekday)
         const year_month_day Ymd{Day};
         const int Y = int(Ymd.year()), M = int(unsigned(Ymd.month())), D = int(unsigned(Ymd.day()));
         FILETIME Ft = 0;
-        ASSERT_TRUE(SystemTimeToFileTime(Make(Y, M, D), Ft)) << Y << '-' << M << '-' << D;
+        ASSERT_TRUE(SystemTimeToFileTime(MakeSystemTime(Y, M, D), Ft)) << Y << '-' << M << '-' << D;
         ASSERT_EQ(Ft, static_cast<FILETIME>(OracleDays(Y, M, D)) * 864'000'000'000ull) << Y << '-' << M << '-' << D;
         SYSTEMTIME Back{};
         ASSERT_TRUE(FileTimeToSystemTime(Ft, Back));
@@ -55,7 +44,7 @@ TEST(SystemTime, ConvertsEveryDayOfTheRangeBothWaysWithItsWeekday)
 TEST(SystemTime, KeepsTheTimeOfDayToTheMillisecond)
 {
     FILETIME Ft = 0;
-    ASSERT_TRUE(SystemTimeToFileTime(Make(30827, 12, 31, 23, 59, 59, 999), Ft));
+    ASSERT_TRUE(SystemTimeToFileTime(MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), Ft));
     SYSTEMTIME Back{};
     ASSERT_TRUE(FileTimeToSystemTime(Ft, Back));
     EXPECT_EQ(Back.wYear, 30827);
@@ -68,10 +57,10 @@ TEST(SystemTime, KeepsTheTimeOfDayToTheMillisecond)
 TEST(SystemTime, RefusesFieldsOutOfRangeAndLeavesTheResultAlone)
 {
     const SYSTEMTIME Refused[] = {
-        Make(1600, 12, 31), Make(30828, 1, 1),  Make(2014, 0, 1),         Make(2014, 13, 1),
-        Make(2014, 1, 0),   Make(2014, 2, 29),  Make(1900, 2, 29),        Make(2014, 4, 31),
-        Make(2014, 1, 32),  Make(2014, 1, 1, 24), Make(2014, 1, 1, 0, 60), Make(2014, 1, 1, 0, 0, 60),
-        Make(2014, 1, 1, 0, 0, 0, 1000),
+        MakeSystemTime(1600, 12, 31), MakeSystemTime(30828, 1, 1),  MakeSystemTime(2014, 0, 1),         MakeSystemTime(2014, 13, 1),
+        MakeSystemTime(2014, 1, 0),   MakeSystemTime(2014, 2, 29),  MakeSystemTime(1900, 2, 29),        MakeSystemTime(2014, 4, 31),
+        MakeSystemTime(2014, 1, 32),  MakeSystemTime(2014, 1, 1, 24), MakeSystemTime(2014, 1, 1, 0, 60), MakeSystemTime(2014, 1, 1, 0, 0, 60),
+        MakeSystemTime(2014, 1, 1, 0, 0, 0, 1000),
     };
     for (const SYSTEMTIME &T : Refused) {
         FILETIME Ft = 12345;
@@ -80,9 +69,9 @@ TEST(SystemTime, RefusesFieldsOutOfRangeAndLeavesTheResultAlone)
         EXPECT_EQ(Ft, 12345u);
     }
     FILETIME Ft = 0;
-    EXPECT_TRUE(SystemTimeToFileTime(Make(2000, 2, 29), Ft)) << "2000 is a leap year";
+    EXPECT_TRUE(SystemTimeToFileTime(MakeSystemTime(2000, 2, 29), Ft)) << "2000 is a leap year";
 
-    SYSTEMTIME Untouched = Make(2014, 5, 6);
+    SYSTEMTIME Untouched = MakeSystemTime(2014, 5, 6);
     EXPECT_FALSE(FileTimeToSystemTime(FILETIME{1} << 63, Untouched));
     EXPECT_EQ(Untouched.wYear, 2014);
     EXPECT_EQ(Untouched.wDay, 6);
@@ -90,7 +79,7 @@ TEST(SystemTime, RefusesFieldsOutOfRangeAndLeavesTheResultAlone)
 
 TEST(SystemTime, TheClockHookReplacesTheSystemClock)
 {
-    SetLocalTimeHook([](SYSTEMTIME &T) { T = Make(2014, 2, 16, 8, 30); });
+    SetLocalTimeHook([](SYSTEMTIME &T) { T = MakeSystemTime(2014, 2, 16, 8, 30); });
     SYSTEMTIME T{};
     GetLocalTime(T);
     EXPECT_EQ(T.wYear, 2014);

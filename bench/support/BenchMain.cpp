@@ -1,4 +1,5 @@
-// The core benchmarks run inside a Qt application, as the program does, without a display.
+// The benchmarks run inside a Qt application, as the program does, without a display
+// or a sound card unless told otherwise.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -7,6 +8,8 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
