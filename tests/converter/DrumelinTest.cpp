@@ -347,11 +347,13 @@ TEST(Drumelin, EndsWithOneFinalMessageOnDamagedSources)
     QByteArray Noise(256 * 1024, 0);
     QRandomGenerator Random(2024);
     Random.fillRange(reinterpret_cast<quint32 *>(Noise.data()), Noise.size() / 4);
-    struct Case { const char *Name; QByteArray Bytes; };
+    // A decode error costs only the packet it happens in: what follows the damage is
+    // decoded as usual, so a damaged middle still yields nearly the whole sound.
+    struct Case { const char *Name; QByteArray Bytes; bool DecodesPastTheDamage; };
     const Case Cases[] = {
-        {"mp3 cut in the middle", Mp3.left(Mp3.size() / 2)},
-        {"mp3 with a damaged middle", Mp3.left(Mp3.size() / 3) + Noise.left(4000) + Mp3.mid(Mp3.size() / 3)},
-        {"random bytes", Noise},
+        {"mp3 cut in the middle", Mp3.left(Mp3.size() / 2), false},
+        {"mp3 with a damaged middle", Mp3.left(Mp3.size() / 3) + Noise.left(4000) + Mp3.mid(Mp3.size() / 3), true},
+        {"random bytes", Noise, false},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -363,7 +365,32 @@ TEST(Drumelin, EndsWithOneFinalMessageOnDamagedSources)
         const QString Target = Home.Documents() + "/out.wav";
         const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
         ExpectWellFormedRun(Run);
+        if (C.DecodesPastTheDamage) {
+            EXPECT_EQ(Run.Final(), WM_CONVERTER_DONE);
+            EXPECT_GT(SamplesOf(Run).size(), 0.8 * 2 * 176400);  // the source is 2 s long
+        }
         QFile::remove(Target);
+    }
+}
+
+// Failed writes are not reported, but only the bytes that reach the target count:
+// a target that takes none leaves nothing to report as done.
+TEST(Drumelin, CountsOnlyTheSampleBytesThatReachTheTarget)
+{
+    TestHome Home;
+    const QString Full = QStringLiteral("/dev/full");  // every write fails with "no space left"
+    if (!QFileInfo(Full).isWritable())
+        GTEST_SKIP() << "no writable /dev/full";
+    const TConverterRun Run = RunDrumelin({"{h}", Fixture("tone.wav"), Full}, Full);
+    ASSERT_FALSE(Run.TimedOut);
+    EXPECT_EQ(Run.ExitCode, 0);
+    ASSERT_FALSE(Run.Messages.empty());
+    EXPECT_EQ(Run.Messages.back().Msg, WM_CONVERTER_FAILED);
+    EXPECT_EQ(Run.Count(WM_CONVERTER_DONE) + Run.Count(WM_CONVERTER_FAILED), 1);
+    for (const TMessage &M : Run.Messages) {
+        if (M.Msg == WM_CONVERTER_PROGRESS) {
+            EXPECT_EQ(M.WParam, 0u) << "progress counts written bytes, not bytes asked for";
+        }
     }
 }
 
