@@ -125,6 +125,46 @@ std::string LineOf(const QString &FileName, std::ptrdiff_t Offset)
     return "line " + std::to_string(1 + Head.count('\n')) + ": ";
 }
 
+// The offset of the first byte that is not part of a well-formed UTF-8 sequence, or -1.
+// The XML library takes such bytes as they come, and a name read through them would
+// come back altered and be saved so at the next exit.
+std::ptrdiff_t FirstInvalidUtf8(const unsigned char *Data, std::size_t Size)
+{
+    std::size_t I = 0;
+    while (I < Size) {
+        const unsigned char Lead = Data[I];
+        if (Lead < 0x80) {
+            ++I;
+            continue;
+        }
+        std::size_t Length = 0;
+        unsigned char Low = 0x80, High = 0xBF;  // the range of the second byte
+        if (Lead >= 0xC2 && Lead <= 0xDF)
+            Length = 2;
+        else if (Lead >= 0xE0 && Lead <= 0xEF) {
+            Length = 3;
+            if (Lead == 0xE0)
+                Low = 0xA0;  // no overlong form
+            else if (Lead == 0xED)
+                High = 0x9F;  // no surrogate
+        } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+            Length = 4;
+            if (Lead == 0xF0)
+                Low = 0x90;
+            else if (Lead == 0xF4)
+                High = 0x8F;  // nothing past U+10FFFF
+        } else
+            return static_cast<std::ptrdiff_t>(I);
+        if (Size - I < Length || Data[I + 1] < Low || Data[I + 1] > High)
+            return static_cast<std::ptrdiff_t>(I);
+        for (std::size_t K = 2; K < Length; ++K)
+            if (Data[I + K] < 0x80 || Data[I + K] > 0xBF)
+                return static_cast<std::ptrdiff_t>(I);
+        I += Length;
+    }
+    return -1;
+}
+
 std::string EscapedAttribute(std::string_view Value)
 {
     std::string Out;
@@ -354,6 +394,9 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &FileName, const 
     if (File.error() != QFileDevice::NoError)
         throw EXMLDocError(Quoted(FileName) + ": cannot be read (" + File.errorString().toStdString() + ")");
 
+    // Checked before the parse in place changes the bytes; it counts only for a UTF-8 text.
+    const std::ptrdiff_t BadByte = FirstInvalidUtf8(reinterpret_cast<const unsigned char *>(Doc->FBuffer.constData()),
+                                                    static_cast<std::size_t>(Doc->FBuffer.size()));
     // Parsed in place: a large file is not copied once more.
     const pugi::xml_parse_result Result = Doc->FDoc.load_buffer_inplace(
         Doc->FBuffer.data(), static_cast<std::size_t>(Doc->FBuffer.size()), ParseFlags);
@@ -361,6 +404,9 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &FileName, const 
     if (!Result)
         throw EXMLDocError(Quoted(FileName) + ": " + (Doc->FLinesKnown ? LineOf(FileName, Result.offset) : "") +
                            "not well-formed XML (" + Result.description() + ")");
+    if (Doc->FLinesKnown && BadByte >= 0)
+        throw EXMLDocError(Quoted(FileName) + ": " + LineOf(FileName, BadByte) +
+                           "not well-formed XML (a byte that is not UTF-8)");
     int Roots = 0;
     for (pugi::xml_node N = Doc->FDoc.first_child(); N; N = N.next_sibling())
         Roots += N.type() == pugi::node_element;

@@ -343,6 +343,12 @@ TEST_F(ConfiguresFile, ADamagedFileRaisesNamingItAndStaysAsItWas)
         {R"(<Peltaro version="1"><Alerm><TextString>a<?pi x?></TextString></Alerm></Peltaro>)", "more than a single"},
         {R"(<Peltaro version="1"><Alerm><TextString>a<![CDATA[b]]></TextString></Alerm></Peltaro>)", "more than a single"},
         {R"(<Peltaro version="1"><TickIndex>1<x/></TickIndex></Peltaro>)", "more than a single"},
+        // bytes that are not UTF-8 in a UTF-8 file: a stray Latin-1 letter, an overlong form,
+        // a surrogate, a sequence cut short
+        {"<Peltaro version=\"1\"><Alerm><Name>Caf\xe9</Name></Alerm></Peltaro>", "a byte that is not UTF-8"},
+        {"<Peltaro version=\"1\"><AlertTextString>\xc0\xaf</AlertTextString></Peltaro>", "not UTF-8"},
+        {"<Peltaro version=\"1\"><AlertTextString>\xed\xa0\x80</AlertTextString></Peltaro>", "not UTF-8"},
+        {"<Peltaro version=\"1\"><AlertTextString>\xe2\x82</AlertTextString></Peltaro>", "not UTF-8"},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.File.toStdString());
@@ -369,6 +375,23 @@ TEST_F(ConfiguresFile, TheErrorGivesTheLineOfTheBadValue)
         FAIL() << "no error";
     } catch (const EXMLDocError &E) {
         EXPECT_NE(std::string(E.what()).find("line 4: "), std::string::npos) << E.what();
+    }
+}
+
+TEST_F(ConfiguresFile, ATextInAnotherDeclaredEncodingIsReadAsSuch)
+{
+    WriteFile(ConfiguresPath(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Peltaro version=\"1\">"
+                                "<Alerm><Name>Caf\xe9</Name></Alerm></Peltaro>");
+    LoadConfigures();
+    ASSERT_EQ(AlarmList.Count(), 1);
+    EXPECT_EQ(AlarmList[0]->m_Name, QString::fromUtf8("Caf\xc3\xa9"));
+
+    WriteFile(ConfiguresPath(), "<Peltaro version=\"1\">\n<Tray>true</Tray>\n<Alerm><Name>\xff</Name></Alerm></Peltaro>");
+    try {
+        LoadConfigures();
+        FAIL() << "no error";
+    } catch (const EXMLDocError &E) {
+        EXPECT_NE(std::string(E.what()).find("line 3: "), std::string::npos) << E.what();
     }
 }
 

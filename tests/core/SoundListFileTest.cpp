@@ -74,6 +74,7 @@ TEST_F(SoundListFile, ADamagedFileRaisesNamingItAndStaysAsItWas)
         {"<SoundList><Sound>a</Sound></SoundList>", "root element is SoundList, not AlermSounds"},
         {"<AlermSounds><Sound>a<b/></Sound></AlermSounds>", "AlermSounds/Sound holds more than a single piece of text"},
         {"<AlermSounds><Sound>x</Sound><Sound>a<!--c--></Sound></AlermSounds>", "AlermSounds/Sound[2] holds more"},
+        {"<AlermSounds><Sound>Gl\xf6" "ckchen</Sound></AlermSounds>", "a byte that is not UTF-8"},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.File.toStdString());
