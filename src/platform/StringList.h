@@ -1,6 +1,6 @@
 #pragma once
 // An ordered list of strings that keeps insertion order, accepts duplicates and
-// searches by name without regard to letter case (full Unicode case folding).
+// searches by name without regard to letter case (Unicode case folding, letter by letter).
 
 #include <QString>
 #include <QStringList>
