@@ -109,8 +109,11 @@ TEST(SdlDummyOutput, TickPlayerStepsOncePerPlayedSecond)
     ASSERT_EQ(Clock.Steps.size(), 3u);
     // A step cannot come before its second has been handed to the device; the
     // device takes sound in blocks of 20 ms, so a second ends at most one block early.
+    // Nor does it wait for the next buffer: a step a whole second late is a fault,
+    // so the bound above leaves room only for a slow message loop.
     for (std::size_t I = 0; I < Clock.Steps.size(); ++I) {
         const double At = std::chrono::duration<double>(Clock.Steps[I] - Started).count();
         EXPECT_GE(At, static_cast<double>(I + 1) - 0.05) << "step " << I + 1;
+        EXPECT_LE(At, static_cast<double>(I + 1) + 0.5) << "step " << I + 1;
     }
 }
