@@ -95,6 +95,10 @@ TEST(SdlDummyOutput, TickPlayerStepsOncePerPlayedSecond)
     SecondClock Clock;
     PlayersStopped Guard;
     TickTimerReceiver = &Clock;
+    // SDL's audio starts with the first open, which can take a while; the clock
+    // under test starts with the player, so start SDL's audio before timing it.
+    StartTickPlayer();
+    StopTickPlayer();
     const auto Started = std::chrono::steady_clock::now();
     StartTickPlayer();
     ASSERT_NE(ActiveTickPlayer->WaveOut(), 0u) << "the dummy driver did not open";
@@ -109,8 +113,12 @@ TEST(SdlDummyOutput, TickPlayerStepsOncePerPlayedSecond)
     ASSERT_EQ(Clock.Steps.size(), 3u);
     // A step cannot come before its second has been handed to the device; the
     // device takes sound in blocks of 20 ms, so a second ends at most one block early.
+    // Nor does it wait for the next buffer: a step a whole second late is a fault.
+    // The bound above leaves room for a slow message loop and for the dummy
+    // driver's clock, which falls behind by up to a tenth on a busy machine.
     for (std::size_t I = 0; I < Clock.Steps.size(); ++I) {
         const double At = std::chrono::duration<double>(Clock.Steps[I] - Started).count();
         EXPECT_GE(At, static_cast<double>(I + 1) - 0.05) << "step " << I + 1;
+        EXPECT_LE(At, static_cast<double>(I + 1) * 1.2 + 0.3) << "step " << I + 1;
     }
 }
