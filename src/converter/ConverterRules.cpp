@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -54,13 +53,6 @@ std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration)
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last)
 {
     return Now > static_cast<std::uint32_t>(Last + PROGRESS_INTERVAL_MS);
-}
-
-std::uint32_t GetTickCount()
-{
-    timespec Now;
-    ::clock_gettime(CLOCK_MONOTONIC, &Now);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000);
 }
 
 } // namespace drumelin

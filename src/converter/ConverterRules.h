@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "TickCount.h"
+
 namespace drumelin {
 
 // The window handle argument read as a 64-bit decimal number (leading blanks, an
@@ -27,7 +29,6 @@ std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration);
 // (32-bit wrapping arithmetic, as the millisecond counter wraps).
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last);
 
-// Monotonic milliseconds, 32-bit.
-std::uint32_t GetTickCount();
+using peltaro::GetTickCount;
 
 } // namespace drumelin

@@ -105,6 +105,14 @@ private:
     bool FStarted = false;  // the declaration and the root's start tag are written
 };
 
+// The binding of a document's root element; the binding keeps the document alive.
+template <typename TBinding>
+TBinding BindDocumentElement(std::shared_ptr<TXMLDocument> Document)
+{
+    const pugi::xml_node Root = Document->DocumentElement();
+    return TBinding(std::move(Document), Root);
+}
+
 // An element of a document; holding it keeps the document alive.
 class TXMLNode {
 public:

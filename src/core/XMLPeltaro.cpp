@@ -19,16 +19,12 @@ TXMLPeltaroType::TXMLPeltaroType(std::shared_ptr<TXMLDocument> Document, pugi::x
 
 TXMLPeltaroType LoadConfiguresDocument(const QString &FileName)
 {
-    auto Document = TXMLDocument::Load(FileName, RootTag);
-    const pugi::xml_node Root = Document->DocumentElement();
-    return TXMLPeltaroType(std::move(Document), Root);
+    return BindDocumentElement<TXMLPeltaroType>(TXMLDocument::Load(FileName, RootTag));
 }
 
 TXMLPeltaroType NewConfiguresDocument()
 {
-    auto Document = TXMLDocument::Create(RootTag);
-    const pugi::xml_node Root = Document->DocumentElement();
-    return TXMLPeltaroType(std::move(Document), Root);
+    return BindDocumentElement<TXMLPeltaroType>(TXMLDocument::Create(RootTag));
 }
 
 } // namespace peltaro

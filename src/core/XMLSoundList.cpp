@@ -23,16 +23,12 @@ TXMLNode TXMLAlermSoundsType::AddSound(const QString &Name)
 
 TXMLAlermSoundsType LoadSoundListDocument(const QString &FileName)
 {
-    auto Document = TXMLDocument::Load(FileName, RootTag);
-    const pugi::xml_node Root = Document->DocumentElement();
-    return TXMLAlermSoundsType(std::move(Document), Root);
+    return BindDocumentElement<TXMLAlermSoundsType>(TXMLDocument::Load(FileName, RootTag));
 }
 
 TXMLAlermSoundsType NewSoundListDocument()
 {
-    auto Document = TXMLDocument::Create(RootTag);
-    const pugi::xml_node Root = Document->DocumentElement();
-    return TXMLAlermSoundsType(std::move(Document), Root);
+    return BindDocumentElement<TXMLAlermSoundsType>(TXMLDocument::Create(RootTag));
 }
 
 } // namespace peltaro

@@ -22,12 +22,6 @@ const QString &TStringList::Get(int Index) const
     return FItems[Index];
 }
 
-void TStringList::Put(int Index, const QString &Text)
-{
-    CheckIndex(Index);
-    FItems[Index] = Text;
-}
-
 int TStringList::IndexOf(const QString &Text) const
 {
     for (int I = 0; I < Count(); ++I)

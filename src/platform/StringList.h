@@ -21,7 +21,6 @@ public:
     // Throws EStringListError "List index out of bounds (%d)" outside 0..Count-1.
     const QString &Get(int Index) const;
     const QString &operator[](int Index) const { return Get(Index); }
-    void Put(int Index, const QString &Text);
     // First entry equal to Text ignoring letter case, or -1.
     int IndexOf(const QString &Text) const;
     void Clear() { FItems.clear(); }

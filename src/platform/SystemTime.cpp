@@ -122,12 +122,4 @@ void GetLocalTime(SYSTEMTIME &St)
     St.wMilliseconds = static_cast<WORD>(Now.tv_nsec / 1'000'000);
 }
 
-DWORD GetTickCount()
-{
-    timespec Now{};
-    clock_gettime(CLOCK_MONOTONIC, &Now);
-    return static_cast<DWORD>(static_cast<std::uint64_t>(Now.tv_sec) * 1000u +
-                              static_cast<std::uint64_t>(Now.tv_nsec) / 1'000'000u);
-}
-
 } // namespace peltaro

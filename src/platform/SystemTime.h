@@ -3,6 +3,7 @@
 // 64-bit count of 100-nanosecond units since 1601-01-01 00:00 (a "file time").
 // No time zone is ever applied: a file time here is the local reading itself.
 
+#include "TickCount.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -36,8 +37,5 @@ bool FileTimeToSystemTime(FILETIME FileTime, SYSTEMTIME &SystemTime);
 void GetLocalTime(SYSTEMTIME &SystemTime);
 using LocalTimeHook = std::function<void(SYSTEMTIME &)>;
 void SetLocalTimeHook(LocalTimeHook Hook);  // an empty hook restores the system clock
-
-// Monotonic milliseconds, wrapping at 32 bits.
-DWORD GetTickCount();
 
 } // namespace peltaro
