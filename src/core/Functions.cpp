@@ -120,7 +120,9 @@ int MsgBox(HWND Owner, const QString &Text, UINT Flags)
 
 void SetMsgBoxHook(MsgBoxHook Hook) { ActiveMsgBoxHook = std::move(Hook); }
 
-bool IsStartUpLaunch() { return IsStartUpLaunch(QCoreApplication::arguments()); }
+std::optional<QStringList> LaunchArgumentsOverride;
+
+bool IsStartUpLaunch() { return IsStartUpLaunch(LaunchArgumentsOverride ? *LaunchArgumentsOverride : QCoreApplication::arguments()); }
 
 bool IsStartUpLaunch(const QStringList &Arguments)
 {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 
@@ -35,6 +36,8 @@ int MsgBoxResult(const QMessageBox &Box);
 
 // True when an argument after the program path is "/StartUp" in any letter case.
 bool IsStartUpLaunch();
+// Tests set the command line that IsStartUpLaunch() reads; unset reads the process's.
+extern std::optional<QStringList> LaunchArgumentsOverride;
 bool IsStartUpLaunch(const QStringList &Arguments);  // Arguments[0] is the program path
 
 } // namespace peltaro

@@ -1,0 +1,158 @@
+#include "Application.h"
+
+#include "AlarmPlayer.h"
+#include "AlarmTypes.h"
+#include "Functions.h"
+#include "ImageResource.h"
+#include "Main.h"
+#include "SingleInstance.h"
+#include "TickPlayer.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace peltaro {
+
+std::function<void(const QString &Text)> ApplicationErrorHook;
+
+namespace {
+
+QString ErrorText(const std::exception_ptr &Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception &E) {
+        return QString::fromUtf8(E.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// A log-out, kill or Ctrl+C ends the program the way its Exit does, so that nothing
+// changed in the run is lost. The handler only writes to a pipe that the event loop reads.
+class TQuitOnSignals {
+public:
+    explicit TQuitOnSignals(QWidget *MainForm)
+    {
+        if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        WriteEnd = FPipe[1];
+        FNotifier = new QSocketNotifier(FPipe[0], QSocketNotifier::Read);
+        QObject::connect(FNotifier, &QSocketNotifier::activated, MainForm, [this, MainForm] {
+            char Drained[16];
+            while (::read(FPipe[0], Drained, sizeof Drained) > 0) {
+            }
+            MainForm->close();
+        });
+        struct sigaction Action = {};
+        Action.sa_handler = &TQuitOnSignals::Handler;
+        sigemptyset(&Action.sa_mask);
+        Action.sa_flags = SA_RESTART;
+        for (int Signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(Signal, &Action, nullptr);
+    }
+    ~TQuitOnSignals()
+    {
+        if (WriteEnd < 0)
+            return;
+        for (int Signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(Signal, SIG_DFL);
+        WriteEnd = -1;
+        delete FNotifier;
+        ::close(FPipe[0]);
+        ::close(FPipe[1]);
+    }
+    TQuitOnSignals(const TQuitOnSignals &) = delete;
+    TQuitOnSignals &operator=(const TQuitOnSignals &) = delete;
+
+private:
+    static void Handler(int)
+    {
+        const char Byte = 1;
+        if (WriteEnd >= 0)
+            [[maybe_unused]] auto Written = ::write(WriteEnd, &Byte, 1);
+    }
+
+    static inline volatile std::sig_atomic_t WriteEnd = -1;
+    int FPipe[2] = {-1, -1};
+    QSocketNotifier *FNotifier = nullptr;
+};
+
+// The shut-down's steps in their order; the first that fails ends it, reported as
+// any error of the shut-down is.
+bool ShutDown()
+{
+    try {
+        StopAlarmSound();
+        StopTickPlayer();
+        UpdateAutoStart();
+        SaveSoundList();
+        SaveConfigures();
+        return true;
+    } catch (...) {
+        ShowApplicationError(ErrorText(std::current_exception()));
+        return false;
+    }
+}
+
+} // namespace
+
+TApplication::TApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
+
+bool TApplication::notify(QObject *Receiver, QEvent *Event)
+{
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (...) {
+        MsgBox(0, ErrorText(std::current_exception()), MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+void ShowApplicationError(const QString &Text)
+{
+    if (ApplicationErrorHook) {
+        ApplicationErrorHook(Text);
+        return;
+    }
+    QMessageBox Box(QMessageBox::Critical, QStringLiteral("Application Error"), Text, QMessageBox::Ok);
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
+}
+
+int PeltaroRun()
+{
+    QApplication::setQuitOnLastWindowClosed(false);  // a closed alert box must not end a hidden program
+    TSingleInstance Guard(QStringLiteral("TfrmQuorinexPeltaro"));
+    if (!Guard.Acquire()) {
+        Guard.AskRunningToShow();
+        return 0;
+    }
+    try {
+        InitPaths();
+        QApplication::setWindowIcon(QIcon(ResourcePath + QStringLiteral("Peltaro.png")));
+        LoadImages();
+        LoadData();
+    } catch (...) {
+        ShowApplicationError(ErrorText(std::current_exception()));
+        return 1;
+    }
+    bool Saved = false;
+    {
+        TfrmQuorinexPeltaro Form;
+        Guard.Listen([&Form] { Form.ShowFromOtherInstance(); });
+        TQuitOnSignals QuitOnSignals(&Form);
+        Form.show();
+        QApplication::exec();
+        Saved = ShutDown();
+    }
+    return Saved ? 0 : 1;
+}
+
+} // namespace peltaro

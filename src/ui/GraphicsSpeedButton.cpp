@@ -1,0 +1,65 @@
+#include "GraphicsSpeedButton.h"
+
+#include "GraphicsUtils.h"
+
+#include <QPainter>
+
+namespace peltaro {
+
+TGraphicsSpeedButton::TGraphicsSpeedButton(QWidget *AOwner) : QToolButton(AOwner)
+{
+    setAutoRaise(true);  // flat: a frame only while the pointer is over it
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TGraphicsSpeedButton::~TGraphicsSpeedButton() { ReleaseGreyCopy(); }
+
+void TGraphicsSpeedButton::ReleaseGreyCopy()
+{
+    delete FImageTemp;
+    FImageTemp = nullptr;
+}
+
+void TGraphicsSpeedButton::SetImage(const QImage *Image)
+{
+    FImage = Image;
+    ReleaseGreyCopy();
+    FImageGrey = nullptr;
+    if (Image) {
+        FImageWidth = Image->width();
+        FImageHeight = Image->height();
+    }
+    update();
+}
+
+void TGraphicsSpeedButton::SetDisableImage(const QImage *Image) { FImageGrey = Image; }
+
+void TGraphicsSpeedButton::SetFireImage(const QImage *ImageFire) { FImageFire = ImageFire; }
+
+const QImage *TGraphicsSpeedButton::CurrentImage()
+{
+    if (isEnabled())
+        return underMouse() && FImageFire ? FImageFire : FImage;
+    if (FImage && !FImageGrey) {
+        FImageTemp = MakeGrayBitmap(*FImage);
+        FImageGrey = FImageTemp;
+    }
+    return FImageGrey;
+}
+
+void TGraphicsSpeedButton::paintEvent(QPaintEvent *Event)
+{
+    QToolButton::paintEvent(Event);
+    const QImage *Image = CurrentImage();
+    if (!Image)
+        return;
+    // Integer division truncates toward zero, so a picture wider than the button
+    // starts one pixel further left than half the difference when that is odd.
+    const int X = (width() - FImageWidth) / 2;
+    const int Y = (height() - FImageHeight) / 2;
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.drawImage(QRect(X, Y, FImageWidth, FImageHeight), *Image);
+}
+
+} // namespace peltaro
