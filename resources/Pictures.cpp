@@ -510,16 +510,17 @@ std::vector<Picture> Pictures()
              return Glyph(24, 24, [](QPainter &P) {
                  P.setPen(Qt::NoPen);
                  P.setBrush(Shade(Ink, 5.5, 18.5));
-                 P.drawRoundedRect(QRectF(6.2, 5.5, 4.4, 13), 1.3, 1.3);
-                 P.drawRoundedRect(QRectF(13.4, 5.5, 4.4, 13), 1.3, 1.3);
+                 P.drawRoundedRect(QRectF(6, 5, 4, 14), 1.2, 1.2);
+                 P.drawRoundedRect(QRectF(14, 5, 4, 14), 1.2, 1.2);
              });
          }},
         {"Play.png", [] {
              return Glyph(24, 24, [](QPainter &P) {
                  QPainterPath Triangle;
-                 Triangle.moveTo(8.2, 6.4);
-                 Triangle.lineTo(17.6, 12);
-                 Triangle.lineTo(8.2, 17.6);
+                 // The upright edge on a pixel boundary, so it stays sharp.
+                 Triangle.moveTo(8.3, 5.9);
+                 Triangle.lineTo(18.4, 12);
+                 Triangle.lineTo(8.3, 18.1);
                  Triangle.closeSubpath();
                  const QBrush Fill = Shade(Go, 5, 19);
                  P.setPen(Line(Fill, 2.6));
@@ -530,8 +531,8 @@ std::vector<Picture> Pictures()
         {"Reset.png", [] {
              return Glyph(24, 24, [](QPainter &P) {
                  // Back round to the start: an open circle turning anticlockwise.
-                 const QPointF Centre(12, 12.4);
-                 const qreal Radius = 6.6;
+                 const QPointF Centre(12, 12.7);
+                 const qreal Radius = 6.8;
                  const QRectF Box(Centre - QPointF(Radius, Radius), QSizeF(2 * Radius, 2 * Radius));
                  QPainterPath Arc;
                  Arc.arcMoveTo(Box, 150);
@@ -543,9 +544,9 @@ std::vector<Picture> Pictures()
                  const QPointF Ahead(-std::sin(End), -std::cos(End));
                  const QPointF Out(std::cos(End), -std::sin(End));
                  QPainterPath Head;
-                 Head.moveTo(Tip + Ahead * 3.6);
-                 Head.lineTo(Tip + Out * 3.4 - Ahead * 0.8);
-                 Head.lineTo(Tip - Out * 3.4 - Ahead * 0.8);
+                 Head.moveTo(Tip + Ahead * 4.0);
+                 Head.lineTo(Tip + Out * 3.7 - Ahead * 0.8);
+                 Head.lineTo(Tip - Out * 3.7 - Ahead * 0.8);
                  Head.closeSubpath();
                  P.setPen(Line(Ink, 0.8));
                  P.setBrush(Ink);
