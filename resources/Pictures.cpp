@@ -437,17 +437,7 @@ QImage ProgramIcon()
 {
     Canvas C(256, 256);
     QPainter &P = C.Painter();
-    QRadialGradient Shadow(QPointF(128, 236), 96);
-    Shadow.setColorAt(0, QColor(0, 0, 0, 70));
-    Shadow.setColorAt(1, QColor(0, 0, 0, 0));
-    P.setPen(Qt::NoPen);
-    P.setBrush(Shadow);
-    P.save();
-    P.translate(128, 236);
-    P.scale(1, 0.12);
-    P.drawEllipse(QPointF(0, 0), 96, 96);
-    P.restore();
-    AlarmClock(P, QPointF(128, 136), 84, Accent, true);
+    AlarmClock(P, QPointF(128, 134), 84, Accent, true);
     return C.Finish();
 }
 
