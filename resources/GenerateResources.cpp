@@ -1,8 +1,12 @@
 // Writes the Resource folder: GenerateResources <folder>.
 // Each resource is a named file made by a function; the folder holds them all.
 
+#include "Pictures.h"
 #include "Sounds.h"
 #include "WavFormat.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +39,16 @@ Bytes WavFile(const resgen::Signal &Signal)
     return File;
 }
 
+Bytes PngFile(const QImage &Image)
+{
+    QByteArray Encoded;
+    QBuffer Buffer(&Encoded);
+    Buffer.open(QIODevice::WriteOnly);
+    if (!Image.save(&Buffer, "PNG"))
+        return {};
+    return Bytes(Encoded.begin(), Encoded.end());
+}
+
 struct Resource {
     std::string Name;
     std::function<Bytes()> Make;
@@ -48,6 +62,8 @@ std::vector<Resource> Resources()
     };
     for (int Number = 1; Number <= 5; ++Number)
         All.push_back({"Tick" + std::to_string(Number) + ".wav", [Number] { return WavFile(resgen::Tick(Number)); }});
+    for (const resgen::Picture &P : resgen::Pictures())
+        All.push_back({P.Name, [Draw = P.Draw] { return PngFile(Draw()); }});
     return All;
 }
 
@@ -67,8 +83,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string Folder = std::string(argv[1]) + "/";
+    // The pictures' text needs fonts, hence an application, but never a display:
+    // a build in a terminal whose session names another platform must not need one.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication App(argc, argv);
     for (const Resource &R : Resources()) {
-        if (!WriteFile(Folder + R.Name, R.Make())) {
+        const Bytes Content = R.Make();
+        if (Content.empty() || !WriteFile(Folder + R.Name, Content)) {
             std::fprintf(stderr, "%s: cannot write %s%s\n", argv[0], Folder.c_str(), R.Name.c_str());
             return 1;
         }
