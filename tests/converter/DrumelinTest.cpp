@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 using namespace peltaro;
 
@@ -220,7 +221,7 @@ TEST(Drumelin, RefusesRatesAndChannelCountsThatNoAudioHas)
         SCOPED_TRACE(C.Name);
         // 10 ms or more of a tone that the conversion keeps, in every channel.
         const std::uint32_t Frames = std::clamp<std::uint32_t>(C.Rate / 100, 4096, 32768);
-        const double Step = 2 * M_PI * std::min(1000.0, C.Rate / 20.0) / C.Rate;
+        const double Step = 2 * std::numbers::pi * std::min(1000.0, C.Rate / 20.0) / C.Rate;
         std::vector<std::int16_t> Samples;
         for (std::uint32_t I = 0; I < Frames; ++I)
             Samples.insert(Samples.end(), C.Channels, static_cast<std::int16_t>(20000 * std::sin(I * Step)));
