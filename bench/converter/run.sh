@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Times drumelin against the ffmpeg command on the same MP3 sources (300 s and one
-# hour, 48 kHz stereo), in the same run, and records peak resident memory.
+# hour, 48 kHz stereo), in the same run, and records peak resident memory. Then the
+# same figures for small WAV files whose headers claim extreme forms: the converter's
+# peak memory should stay within 64 MB for every input.
 #
 #   bench/converter/run.sh [path/to/drumelin] [runs]
+#
+# BENCH_LENGTHS="300" leaves out the one-hour source.
 #
 # Use a Release build without sanitizers. drumelin stops after 300 s of output, while
 # the ffmpeg command converts the whole source: both figures are printed.
@@ -30,7 +34,7 @@ measure() {
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 printf '%-8s %12s %12s %8s %14s %14s %12s\n' source drumelin_s ffmpeg_s ratio drumelin_MB ffmpeg_MB drumelin_out
-for LENGTH in 300 3600; do
+for LENGTH in ${BENCH_LENGTHS:-300 3600}; do
   SRC="$WORK/src-$LENGTH.mp3"
   make_source "$LENGTH" "$SRC"
   : >"$WORK/d" ; : >"$WORK/f"
@@ -48,3 +52,40 @@ for LENGTH in 300 3600; do
   rm -f "$WORK/out.wav" "$WORK/out.raw"
 done
 echo "times: median of $RUNS runs; memory: highest peak resident set of those runs"
+
+# A WAV of random samples whose header claims any rate, channel count and sample form.
+le() {  # value, bytes
+  local V=$1 I
+  for ((I = 0; I < $2; I++)); do printf '\\x%02x' $(((V >> (8 * I)) & 255)); done
+}
+claimed_wav() {  # rate, channels, bits, format tag (1 integer, 3 float), data bytes, file
+  local BLOCK=$(($2 * $3 / 8))
+  {
+    printf 'RIFF'; printf "$(le $((36 + $5)) 4)"; printf 'WAVEfmt '; printf "$(le 16 4)"
+    printf "$(le "$4" 2)$(le "$2" 2)$(le "$1" 4)$(le $(($1 * BLOCK)) 4)$(le $BLOCK 2)$(le "$3" 2)"
+    printf 'data'; printf "$(le "$5" 4)"
+    head -c "$5" /dev/urandom
+  } >"$6"
+}
+
+echo
+printf '%-44s %10s %12s %10s\n' claimed_form seconds peak_MB out_bytes
+while read -r NAME RATE CHANNELS BITS TAG BYTES; do
+  claimed_wav "$RATE" "$CHANNELS" "$BITS" "$TAG" "$BYTES" "$WORK/claimed.wav"
+  : >"$WORK/d"
+  for _ in $(seq "$RUNS"); do
+    rm -f "$WORK/out.wav"
+    measure "$DRUMELIN" 0 "$WORK/claimed.wav" "$WORK/out.wav" >>"$WORK/d"
+  done
+  OUT=$(stat -c %s "$WORK/out.wav" 2>/dev/null || echo none)
+  printf '%-44s %10s %12.1f %10s\n' "$NAME" "$(cut -d' ' -f1 "$WORK/d" | median)" \
+    "$(echo "$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1) / 1024" | bc -l)" "$OUT"
+done <<'CASES'
+1330752580Hz_s16_stereo(refused)             1330752580 2 16 1 8000
+2822401Hz_s16_stereo(refused)                2822401 2 16 1 8000
+2822399Hz_f64_stereo(costliest_admitted)     2822399 2 64 3 64000
+2822399Hz_f32_stereo                         2822399 2 32 3 64000
+2822399Hz_s16_stereo                         2822399 2 16 1 64000
+1000Hz_u8_mono(lowest:_x44_output)           1000 1 8 1 8000
+CASES
+echo "claimed forms: median time and highest peak resident set of $RUNS runs"

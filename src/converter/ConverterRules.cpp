@@ -50,6 +50,12 @@ std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration)
     return static_cast<std::uint32_t>(Estimate);
 }
 
+bool IsConvertibleForm(int SampleRate, int Channels)
+{
+    return SampleRate >= MIN_SOURCE_RATE && SampleRate <= MAX_SOURCE_RATE && Channels >= 1 &&
+           Channels <= MAX_SOURCE_CHANNELS;
+}
+
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last)
 {
     return Now > static_cast<std::uint32_t>(Last + PROGRESS_INTERVAL_MS);

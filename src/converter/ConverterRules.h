@@ -25,6 +25,11 @@ bool IsQuietChunk(const std::uint8_t *Chunk, std::size_t Bytes);
 // duration (0 or AV_NOPTS_VALUE), else the estimate clamped to 0..OUTPUT_LIMIT.
 std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration);
 
+// Whether a source rate and channel count lie within the forms that real audio has
+// (MIN_SOURCE_RATE..MAX_SOURCE_RATE, 1..MAX_SOURCE_CHANNELS). A header can claim any:
+// a claimed 1.3 GHz would cost the resampler 2 GB and many seconds to set up.
+bool IsConvertibleForm(int SampleRate, int Channels);
+
 // Whether a progress message is due at tick Now after the last one at Last
 // (32-bit wrapping arithmetic, as the millisecond counter wraps).
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 struct AVFormatContext;
 struct AVStream;
 struct AVCodecContext;
@@ -39,6 +40,15 @@ constexpr std::size_t SAMPLE_BUFFER_SIZE = 0x40000;
 constexpr std::uint32_t SAMPLE_BUFFER_FRAMES = SAMPLE_BUFFER_SIZE / 4;
 // A leading chunk whose every value lies within -32..32 is dropped as silence.
 constexpr int SILENCE_THRESHOLD = 32;
+// The source forms that real audio has; a header may claim any other. The highest rate
+// in use is DSD512's, which FFmpeg decodes at an eighth of its 22.5792 MHz; up to there
+// the resampler's filter, which grows with the ratio to 44,100 Hz, stays within a few
+// megabytes. Below 1 kHz nothing audible is left, while one frame would grow to minutes
+// or hours of output; the lowest rates in use (FLV's 5,512 Hz, 4 kHz ADPCM) lie well above.
+constexpr int MIN_SOURCE_RATE = 1000;
+constexpr int MAX_SOURCE_RATE = 2822400;
+// No channel holds no sound; the resampler converts at most 64.
+constexpr int MAX_SOURCE_CHANNELS = 64;
 
 struct ConverterState {
     AVFormatContext *format_context = nullptr;
@@ -48,9 +58,11 @@ struct ConverterState {
     AVFrame *frame = nullptr;                 // reused for every decoded frame
     std::int32_t stream_index = 0;
     SwrContext *resampler = nullptr;          // none when the decoder delivers the output form already
-    std::uint8_t *sample_buffer = nullptr;    // allocated only together with the resampler
-    int input_format = -1;                    // decoder's sample form, fixed at open
-    int input_channels = 0;
+    std::uint8_t *sample_buffer = nullptr;    // allocated with the first resampler, kept to the end
+    // The form the frames are converted from; set up again whenever a frame comes in another.
+    int input_format = -1;
+    int input_rate = 0;
+    AVChannelLayout input_layout{};
     int output_file = -1;
     std::uint32_t data_bytes = 0;
 };
@@ -64,7 +76,7 @@ extern ConverterState state;
 
 // Steps that can fail return 0 for success and -1 for failure.
 int OpenInput(ConverterState &S, const char *Path);
-void SetupResampler(ConverterState &S);
+int SetupResampler(ConverterState &S);
 // 0: go on; -1: the input has ended.
 int ReadNextPacket(ConverterState &S);
 void DecodePacket(ConverterState &S);

@@ -22,11 +22,19 @@ namespace drumelin {
 
 namespace {
 
-bool DeliversOutputForm(const AVCodecContext *Context)
+bool IsOutputForm(int Format, int Rate, const AVChannelLayout &Layout)
 {
     // The channel layout plays no part: any two channels are taken as left and right.
-    return Context->ch_layout.nb_channels == peltaro::WAV_CHANNELS && Context->sample_fmt == AV_SAMPLE_FMT_S16 &&
-           Context->sample_rate == static_cast<int>(peltaro::WAV_SAMPLE_RATE);
+    return Layout.nb_channels == peltaro::WAV_CHANNELS && Format == AV_SAMPLE_FMT_S16 &&
+           Rate == static_cast<int>(peltaro::WAV_SAMPLE_RATE);
+}
+
+bool IsCurrentForm(const ConverterState &S, const AVFrame *Frame)
+{
+    if (IsOutputForm(Frame->format, Frame->sample_rate, Frame->ch_layout))
+        return !S.resampler && S.input_format >= 0;
+    return Frame->format == S.input_format && Frame->sample_rate == S.input_rate &&
+           av_channel_layout_compare(&Frame->ch_layout, &S.input_layout) == 0;
 }
 
 void ReceiveFrames(ConverterState &S)
@@ -51,6 +59,83 @@ void AppendToOutput(ConverterState &S, const std::uint8_t *Chunk, std::size_t By
         Chunk += Written;
         Bytes -= static_cast<std::size_t>(Written);
     }
+}
+
+void WriteChunk(ConverterState &S, const std::uint8_t *Chunk, std::size_t Bytes)
+{
+    // Silence is judged a whole chunk at a time, only until the sound has begun.
+    if (!audio_started) {
+        if (Bytes == 0 || IsQuietChunk(Chunk, Bytes))
+            return;
+        audio_started = true;
+    }
+
+    AppendToOutput(S, Chunk, Bytes);
+
+    if (ProgressDue(GetTickCount(), last_progress_tick)) {
+        last_progress_tick = GetTickCount();
+        PostMessageW(parent_window, WM_CONVERTER_PROGRESS, S.data_bytes, 0);
+    }
+}
+
+// Converts Count sample frames of Input and writes the result; with Input NULL, writes
+// what the resampler still holds instead. A call delivers at most the buffer's 65,536
+// frames and keeps the rest of its input, so calls without new input follow until all
+// is out: a frame that resamples to more loses nothing. Each call's output is a chunk.
+void ConvertAndWrite(ConverterState &S, const std::uint8_t *const *Input, int Count)
+{
+    int Converted = swr_convert(S.resampler, &S.sample_buffer, SAMPLE_BUFFER_FRAMES,
+                                const_cast<const std::uint8_t **>(Input), Count);
+    while (Converted > 0) {
+        WriteChunk(S, S.sample_buffer, static_cast<std::size_t>(Converted) * peltaro::WAV_BLOCK_ALIGN);
+        if (!Input || Converted < static_cast<int>(SAMPLE_BUFFER_FRAMES))
+            return;
+        Converted = swr_convert(S.resampler, &S.sample_buffer, SAMPLE_BUFFER_FRAMES,
+                                const_cast<const std::uint8_t **>(Input), 0);
+    }
+}
+
+// Sets up the conversion from one source form: nothing when the form is the output
+// form already, else a resampler. The state keeps the form it was set up for, or none
+// when the form is refused or the resampler cannot be made.
+int SetupConversion(ConverterState &S, int Format, int Rate, const AVChannelLayout &Layout)
+{
+    swr_free(&S.resampler);
+    av_channel_layout_uninit(&S.input_layout);
+    S.input_format = -1;
+    S.input_rate = 0;
+    if (!IsConvertibleForm(Rate, Layout.nb_channels) || Format < 0 ||
+        av_channel_layout_copy(&S.input_layout, &Layout) < 0)
+        return -1;
+    if (IsOutputForm(Format, Rate, Layout)) {
+        S.input_format = Format;
+        S.input_rate = Rate;
+        return 0;
+    }
+
+    AVChannelLayout InputLayout{};
+    if (Layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&InputLayout, Layout.nb_channels);
+    else if (av_channel_layout_copy(&InputLayout, &Layout) < 0)
+        return -1;
+    AVChannelLayout Stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const int Made = swr_alloc_set_opts2(&S.resampler, &Stereo, AV_SAMPLE_FMT_S16, peltaro::WAV_SAMPLE_RATE,
+                                         &InputLayout, static_cast<AVSampleFormat>(Format), Rate, 0, nullptr);
+    av_channel_layout_uninit(&InputLayout);
+    if (Made < 0 || swr_init(S.resampler) < 0) {
+        swr_free(&S.resampler);
+        return -1;
+    }
+    // One buffer for the whole run, whatever forms follow.
+    if (!S.sample_buffer)
+        S.sample_buffer = static_cast<std::uint8_t *>(av_malloc(SAMPLE_BUFFER_SIZE));
+    if (!S.sample_buffer) {
+        swr_free(&S.resampler);
+        return -1;
+    }
+    S.input_format = Format;
+    S.input_rate = Rate;
+    return 0;
 }
 
 } // namespace
@@ -99,11 +184,13 @@ int OpenInput(ConverterState &S, const char *Path)
     S.stream->discard = AVDISCARD_DEFAULT;
     S.codec_context = Context;
 
-    SetupResampler(S);
-    const bool Converts = !DeliversOutputForm(Context);
+    // A form that no real audio has fails here, before any costly set-up, the size
+    // announcement or the target file.
+    if (SetupResampler(S) < 0)
+        return -1;
     S.packet = av_packet_alloc();
     S.frame = av_frame_alloc();
-    if ((Converts && (!S.resampler || !S.sample_buffer)) || !S.packet || !S.frame)
+    if (!S.packet || !S.frame)
         return -1;
 
     if (const auto Announced = AnnouncedSize(S.format_context->duration))
@@ -111,26 +198,10 @@ int OpenInput(ConverterState &S, const char *Path)
     return 0;
 }
 
-void SetupResampler(ConverterState &S)
+int SetupResampler(ConverterState &S)
 {
     const AVCodecContext *Context = S.codec_context;
-    S.input_format = Context->sample_fmt;
-    S.input_channels = Context->ch_layout.nb_channels;
-    if (DeliversOutputForm(Context))
-        return;
-
-    AVChannelLayout InputLayout{};
-    if (Context->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&InputLayout, Context->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&InputLayout, &Context->ch_layout) < 0)
-        return;
-    AVChannelLayout Stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&S.resampler, &Stereo, AV_SAMPLE_FMT_S16, peltaro::WAV_SAMPLE_RATE, &InputLayout,
-                            Context->sample_fmt, Context->sample_rate, 0, nullptr) == 0)
-        swr_init(S.resampler);  // a resampler that did not initialise fails each conversion instead
-    av_channel_layout_uninit(&InputLayout);
-    if (S.resampler)
-        S.sample_buffer = static_cast<std::uint8_t *>(av_malloc(SAMPLE_BUFFER_SIZE));
+    return SetupConversion(S, Context->sample_fmt, Context->sample_rate, Context->ch_layout);
 }
 
 int ReadNextPacket(ConverterState &S)
@@ -169,38 +240,21 @@ void DrainDecoder(ConverterState &S)
 
 void WriteSamples(ConverterState &S, AVFrame *Frame)
 {
-    // A frame whose sample format or channel count changed since the open cannot be read
-    // with the planes fixed at open without reading past its buffers: it is skipped.
-    if (Frame->format != S.input_format || Frame->ch_layout.nb_channels != S.input_channels)
-        return;
-
-    const std::uint8_t *Chunk;
-    std::size_t Bytes;
-    if (S.resampler) {
-        const int Converted = swr_convert(S.resampler, &S.sample_buffer, SAMPLE_BUFFER_FRAMES,
-                                          const_cast<const std::uint8_t **>(Frame->extended_data), Frame->nb_samples);
-        if (Converted < 0)
+    // A decoder may change its form mid-stream (a stream that goes from mono to stereo):
+    // each frame is converted from its own form, as the ffmpeg command does, so that
+    // nothing is lost and no plane is read past its end. What the old resampler still
+    // holds goes out first. A frame of a form that no real audio has is skipped.
+    if (!IsCurrentForm(S, Frame)) {
+        if (S.resampler)
+            ConvertAndWrite(S, nullptr, 0);
+        if (SetupConversion(S, Frame->format, Frame->sample_rate, Frame->ch_layout) < 0)
             return;
-        Chunk = S.sample_buffer;
-        Bytes = static_cast<std::size_t>(Converted) * peltaro::WAV_BLOCK_ALIGN;
-    } else {
-        Chunk = Frame->data[0];
-        Bytes = static_cast<std::size_t>(Frame->nb_samples) * peltaro::WAV_BLOCK_ALIGN;
     }
 
-    // Silence is judged a whole chunk at a time, only until the sound has begun.
-    if (!audio_started) {
-        if (Bytes == 0 || IsQuietChunk(Chunk, Bytes))
-            return;
-        audio_started = true;
-    }
-
-    AppendToOutput(S, Chunk, Bytes);
-
-    if (ProgressDue(GetTickCount(), last_progress_tick)) {
-        last_progress_tick = GetTickCount();
-        PostMessageW(parent_window, WM_CONVERTER_PROGRESS, S.data_bytes, 0);
-    }
+    if (S.resampler)
+        ConvertAndWrite(S, Frame->extended_data, Frame->nb_samples);
+    else
+        WriteChunk(S, Frame->data[0], static_cast<std::size_t>(Frame->nb_samples) * peltaro::WAV_BLOCK_ALIGN);
 }
 
 } // namespace drumelin

@@ -52,6 +52,7 @@ void CloseConverter(ConverterState &S)
         swr_free(&S.resampler);
     if (S.sample_buffer)
         av_freep(&S.sample_buffer);
+    av_channel_layout_uninit(&S.input_layout);
     av_packet_free(&S.packet);
     av_frame_free(&S.frame);
 }

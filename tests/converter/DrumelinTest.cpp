@@ -13,9 +13,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 using namespace peltaro;
 
@@ -133,14 +135,112 @@ TEST(Drumelin, AnnouncesNothingForASourceWithoutAKnownDuration)
     EXPECT_EQ(Run.Count(WM_CONVERTER_TOTAL), 0);
 }
 
-TEST(Drumelin, SkipsFramesWhoseFormChangesMidStream)
+namespace {
+
+// The ffmpeg command's conversion of a source to the same form, as the reference.
+QByteArray FfmpegConversion(const QString &Source)
+{
+    const QString Out = FixtureDir() + "/reference.raw";
+    EXPECT_TRUE(Ffmpeg({"-i", Source, "-ar", "44100", "-ac", "2", "-c:a", "pcm_s16le", "-f", "s16le", Out}));
+    return ReadAll(Out);
+}
+
+// Bytes of the leading sample frames whose every value lies within -32..32.
+qsizetype QuietLead(const QByteArray &Samples)
+{
+    const TStereo S = Channels(Samples);
+    std::size_t Quiet = 0;
+    while (Quiet < S.Left.size() && std::abs(S.Left[Quiet]) <= 32 && std::abs(S.Right[Quiet]) <= 32)
+        ++Quiet;
+    return qsizetype(Quiet) * 4;
+}
+
+bool SameInBoth(const TStereo &S) { return S.Left == S.Right; }
+
+TStereo Seconds(const QByteArray &Samples, double From, double To)
+{
+    return Channels(Samples.mid(qsizetype(From * 44100) * 4, qsizetype((To - From) * 44100) * 4));
+}
+
+} // namespace
+
+// A decoder whose form changes mid-stream: every frame is converted in its own form,
+// so the whole sound arrives, as the ffmpeg command gives it, each part with its own
+// channels. Also: one frame that resamples to more than one conversion call delivers.
+TEST(Drumelin, ConvertsEveryFrameWhateverItsForm)
 {
     TestHome Home;
-    const QString Target = Home.Documents() + "/out.wav";
-    const TConverterRun Run = RunDrumelin({"{h}", Fixture("stereo-then-mono.mp3"), Target}, Target);
-    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
-    // The stereo second is converted; the mono frames that follow cannot be read as stereo.
-    EXPECT_NEAR(SamplesOf(Run).size(), 176400.0, 17640);
+    // The first part lasts ChangeAt seconds, the second to the end.
+    struct Case { const char *Fixture; double ChangeAt; bool FirstStereo, SecondStereo; };
+    const Case Cases[] = {
+        {"mono-then-stereo.mp3", 1, false, true},
+        {"stereo-then-mono.mp3", 1, true, false},
+        {"mono22k-then-stereo48k.mp3", 1, false, true},  // the rate changes too
+        {"long-frames-8k.flac", 10, false, false},        // 32,768-sample frames throughout
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Fixture);
+        const QString Source = Fixture(C.Fixture);
+        const QByteArray Reference = FfmpegConversion(Source);
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+        const QByteArray Written = SamplesOf(Run);
+        ASSERT_GT(Reference.size(), 2 * 176400);
+        // Nothing more than the reference, and nothing less but the leading quiet that
+        // may go with its chunk and 10 ms at the very end (the resampler is not flushed there).
+        EXPECT_LE(Written.size(), Reference.size());
+        EXPECT_GE(Written.size(), Reference.size() - QuietLead(Reference) - 1764);
+
+        const double End = Written.size() / 176400.0;
+        const TStereo First = Seconds(Written, 0.1, C.ChangeAt - 0.1);
+        const TStereo Second = Seconds(Written, C.ChangeAt + 0.1, End - 0.1);
+        EXPECT_GT(Rms(First.Left), 1000.0);
+        EXPECT_GT(Rms(Second.Left), 1000.0);
+        EXPECT_NE(SameInBoth(First), C.FirstStereo);
+        EXPECT_NE(SameInBoth(Second), C.SecondStereo);
+        QFile::remove(Target);
+    }
+}
+
+// A header may claim a rate or channel count that no real audio has; such a source
+// fails at once, before the resampler is set up, the size announced or the target made.
+TEST(Drumelin, RefusesRatesAndChannelCountsThatNoAudioHas)
+{
+    TestHome Home;
+    struct Case { const char *Name; std::uint32_t Rate; std::uint16_t Channels; bool Converted; };
+    const Case Cases[] = {
+        {"1,330,752,580 Hz", 1330752580, 2, false},  // would cost the resampler 2 GB
+        {"2,822,401 Hz", 2822401, 2, false},
+        {"2,822,400 Hz", 2822400, 2, true},         // DSD512 as FFmpeg decodes it
+        {"1,000 Hz", 1000, 1, true},
+        {"999 Hz", 999, 1, false},
+        {"65 channels", 44100, 65, false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // 10 ms or more of a tone that the conversion keeps, in every channel.
+        const std::uint32_t Frames = std::clamp<std::uint32_t>(C.Rate / 100, 4096, 32768);
+        const double Step = 2 * std::numbers::pi * std::min(1000.0, C.Rate / 20.0) / C.Rate;
+        std::vector<std::int16_t> Samples;
+        for (std::uint32_t I = 0; I < Frames; ++I)
+            Samples.insert(Samples.end(), C.Channels, static_cast<std::int16_t>(20000 * std::sin(I * Step)));
+        const QString Source = Home.Path() + "/claimed.wav";
+        WriteWav(Source, C.Rate, C.Channels, Samples);
+
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+        if (C.Converted) {
+            ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+            // Less the resampler's delay at the end (16 source frames) that is not flushed.
+            EXPECT_NEAR(SamplesOf(Run).size(), Frames * 176400.0 / C.Rate, (32.0 / C.Rate + 0.001) * 176400);
+        } else {
+            ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+            EXPECT_EQ(Run.Count(WM_CONVERTER_TOTAL), 0);
+            EXPECT_FALSE(QFile::exists(Target));
+        }
+        QFile::remove(Target);
+    }
 }
 
 // Leading near-silence goes a decoded chunk at a time (the WAV demuxer hands over

@@ -26,6 +26,33 @@ public:
 TFixtureHome *const Environment =
     static_cast<TFixtureHome *>(::testing::AddGlobalTestEnvironment(new TFixtureHome));
 
+// A lavfi source of one tone in mono, or of a different tone in each channel.
+QStringList Mono(int Rate, int Seconds)
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=300:sample_rate=%1:duration=%2").arg(Rate).arg(Seconds), "-ac", "1"};
+}
+
+QStringList Stereo(int Rate, int Seconds)
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t):s=%1:d=%2").arg(Rate).arg(Seconds)};
+}
+
+// The parts encoded one by one and joined byte by byte, without the headers that
+// would tell a reader the length of the first part alone.
+bool JoinedMp3(const QString &Out, const QList<QStringList> &Sources)
+{
+    QByteArray Joined;
+    for (qsizetype I = 0; I < Sources.size(); ++I) {
+        const QString Part = Out + QStringLiteral(".part%1.mp3").arg(I);
+        if (!Ffmpeg(Sources[I] + QStringList{"-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0", Part}))
+            return false;
+        Joined += ReadAll(Part);
+    }
+    QFile F(Out);
+    return F.open(QIODevice::WriteOnly) && F.write(Joined) == Joined.size();
+}
 
 const std::map<QString, std::function<bool(const QString &)>> &Makers()
 {
@@ -63,17 +90,15 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
                             "-f", "matroska", "pipe:1"},
                            Out);
          }},
-        // A stereo MP3 stream that goes on in mono: the decoder's form changes mid-stream.
-        {"stereo-then-mono.mp3", [](const QString &Out) {
-             const QString Stereo = Out + ".stereo.mp3", Mono = Out + ".mono.mp3";
-             const QStringList Plain = {"-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0"};
-             if (!Ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2"} + Plain +
-                         QStringList{Stereo}) ||
-                 !Ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ac", "1"} + Plain +
-                         QStringList{Mono}))
-                 return false;
-             QFile F(Out);
-             return F.open(QIODevice::WriteOnly) && F.write(ReadAll(Stereo) + ReadAll(Mono)) > 0;
+        // MP3 streams joined with cat: the decoder's form changes mid-stream.
+        {"mono-then-stereo.mp3", [](const QString &Out) { return JoinedMp3(Out, {Mono(44100, 1), Stereo(44100, 2)}); }},
+        {"stereo-then-mono.mp3", [](const QString &Out) { return JoinedMp3(Out, {Stereo(44100, 1), Mono(44100, 2)}); }},
+        {"mono22k-then-stereo48k.mp3",
+         [](const QString &Out) { return JoinedMp3(Out, {Mono(22050, 1), Stereo(48000, 2)}); }},
+        // Each 32,768-sample frame resamples to 180,634 output frames.
+        {"long-frames-8k.flac", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=20", "-c:a", "flac",
+                            "-frame_size", "32768", Out});
          }},
         {"cap-300.wav", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=300", "-ac", "2",
@@ -123,6 +148,11 @@ bool Ffmpeg(const QStringList &Arguments, const QString &Stdout)
 
 void WriteStereoWav(const QString &Path, const std::vector<std::int16_t> &Samples)
 {
+    WriteWav(Path, 44100, 2, Samples);
+}
+
+void WriteWav(const QString &Path, std::uint32_t Rate, std::uint16_t Channels, const std::vector<std::int16_t> &Samples)
+{
     QByteArray Data;
     for (std::int16_t S : Samples) {
         Data.append(static_cast<char>(S & 0xFF));
@@ -135,8 +165,10 @@ void WriteStereoWav(const QString &Path, const std::vector<std::int16_t> &Sample
         return B;
     };
     auto U16 = [](std::uint16_t V) { return QByteArray{1, static_cast<char>(V & 0xFF)} + QByteArray{1, static_cast<char>(V >> 8)}; };
-    const QByteArray File = "RIFF" + U32(36 + Data.size()) + "WAVEfmt " + U32(16) + U16(1) + U16(2) + U32(44100) +
-                            U32(176400) + U16(4) + U16(16) + "data" + U32(Data.size()) + Data;
+    const std::uint16_t BlockAlign = static_cast<std::uint16_t>(2 * Channels);
+    const QByteArray File = "RIFF" + U32(36 + Data.size()) + "WAVEfmt " + U32(16) + U16(1) + U16(Channels) +
+                            U32(Rate) + U32(Rate * BlockAlign) + U16(BlockAlign) + U16(16) + "data" +
+                            U32(Data.size()) + Data;
     QFile F(Path);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
     ASSERT_EQ(F.write(File), File.size());

@@ -20,6 +20,9 @@ bool Ffmpeg(const QStringList &Arguments, const QString &Stdout = {});
 
 // Writes a 44,100 Hz stereo s16 WAV of the given interleaved samples.
 void WriteStereoWav(const QString &Path, const std::vector<std::int16_t> &Samples);
+// The same with any rate and channel count in its header (the byte rate wraps as the
+// 32-bit field does).
+void WriteWav(const QString &Path, std::uint32_t Rate, std::uint16_t Channels, const std::vector<std::int16_t> &Samples);
 
 // The bytes of the "data" chunk of a RIFF WAVE file (walked chunk by chunk).
 QByteArray WavData(const QByteArray &File);

@@ -2,6 +2,7 @@
 // system's WAV form, audible and unclipped, each one its own.
 
 #include "SoundTestSupport.h"
+#include "WavCheck.h"
 
 #include <algorithm>
 
@@ -37,8 +38,7 @@ TEST(ResourceFiles, SoundsAreInTheSystemFormAndDistinct)
         const Bytes File = ReadAll(QStringLiteral(PELTARO_RESOURCE_DIR "/") + C.Name);
         ASSERT_GT(File.size(), 46u);
         const std::uint32_t DataBytes = static_cast<std::uint32_t>(File.size() - 46);
-        const peltaro::WavHeader Header = peltaro::MakeWavHeader(DataBytes);
-        EXPECT_TRUE(std::equal(Header.begin(), Header.end(), File.begin()));
+        EXPECT_TRUE(IsFinishedWavFile(QByteArray(reinterpret_cast<const char *>(File.data()), qsizetype(File.size()))));
         EXPECT_EQ(DataBytes % 4, 0u);
         const double Seconds = DataBytes / 176400.0;
         EXPECT_GE(Seconds, C.MinSeconds);
