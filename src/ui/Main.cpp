@@ -5,6 +5,7 @@
 #include "Functions.h"
 #include "ImageResource.h"
 #include "MessageWindow.h"
+#include "OptionsTab.h"
 #include "SystemTime.h"
 #include "TimerTab.h"
 
@@ -78,8 +79,8 @@ TfrmQuorinexPeltaro::TfrmQuorinexPeltaro()
     TabSheet1 = Timer;
     TabSheet2 = new QWidget(PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet3 = new QWidget(PageControl1);
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    OptionsPage = new OptionsTab(PageControl1);
+    TabSheet3 = OptionsPage;
     PageControl1->addTab(TabSheet1, QStringLiteral("Timer"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Alarm Clock"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Options"));
@@ -213,13 +214,15 @@ void TfrmQuorinexPeltaro::WMAlarmHandler(WPARAM Alarm)
 
 void TfrmQuorinexPeltaro::WMTimerAlarmHandler()
 {
-    if (Options.AlertSound)
+    if (Options.AlertSound) {
         PlayAlarmSound(Options.AlertSoundIndex, Options.AlertSoundVolume, [this] { PlaySoundStopped(); });
+        OptionsPage->PlaySoundStarted();
+    }
     if (Options.AlertText)
         ShowAlertText(Options.AlertTextString);
 }
 
-void TfrmQuorinexPeltaro::PlaySoundStopped() {}
+void TfrmQuorinexPeltaro::PlaySoundStopped() { OptionsPage->PlaySoundStopped(); }
 
 void TfrmQuorinexPeltaro::showEvent(QShowEvent *Event)
 {
@@ -281,6 +284,7 @@ void TfrmQuorinexPeltaro::miTrayExitClick() { close(); }
 void TfrmQuorinexPeltaro::closeEvent(QCloseEvent *Event)
 {
     Event->accept();
+    OptionsPage->FormClose();
     // Closing the main window ends the program, also when it is hidden in the tray.
     QCoreApplication::quit();
 }

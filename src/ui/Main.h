@@ -20,6 +20,7 @@ namespace peltaro {
 
 class TPeltaro;
 class TimerTab;
+class OptionsTab;
 
 // Main-window messages (WMAlarm, carrying the due alarm, is declared with the alarms).
 constexpr UINT WMTimerAlarm = WM_USER + 1;
@@ -56,6 +57,7 @@ public:
     QWidget *TabSheet2 = nullptr;
     QWidget *TabSheet3 = nullptr;
     TimerTab *Timer = nullptr;
+    OptionsTab *OptionsPage = nullptr;
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *pmTray = nullptr;
