@@ -1,0 +1,463 @@
+// The sound import end to end: the open-file dialog, the real drumelin started from
+// AppPath, the progress dialog and what the import leaves in the sound list, the
+// combo box and the data folder.
+#include "ImportSoundTestSupport.h"
+
+#include "ConverterMessages.h"
+#include "MessageWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace peltaro;
+using namespace importtest;
+
+namespace {
+
+// A source the converter reads through a named pipe: it waits in its first read
+// until the test feeds it, so the import dialog stays open as long as the test needs.
+class TPipeSource {
+public:
+    explicit TPipeSource(const QString &Path) : FPath(Path)
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+        // Read-write, so that neither side's open waits for the other.
+        FFd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(FFd, 0);
+    }
+    ~TPipeSource() { Close(); }
+    TPipeSource(const TPipeSource &) = delete;
+    TPipeSource &operator=(const TPipeSource &) = delete;
+
+    // Writes everything the reader gets and ends the stream.
+    void Feed(const QByteArray &Bytes)
+    {
+        ASSERT_LE(Bytes.size(), 65536) << "must fit the pipe's buffer";
+        EXPECT_EQ(::write(FFd, Bytes.constData(), static_cast<size_t>(Bytes.size())), Bytes.size());
+        // A pipe that nobody holds open loses what it holds: the end stays open until
+        // the converter has read everything.
+        EXPECT_TRUE(ProcessUntil([this] {
+            int Left = 0;
+            return ::ioctl(FFd, FIONREAD, &Left) == 0 && Left == 0;
+        }, 60000));
+        Close();
+    }
+    const QString &Path() const { return FPath; }
+
+private:
+    void Close()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+    QString FPath;
+    int FFd = -1;
+};
+
+class ImportSoundTest : public UiFolders {
+protected:
+    void SetUp() override
+    {
+        UiFolders::SetUp();
+        ResetCombo();
+        ASSERT_TRUE(NoChildLeft());
+    }
+
+    void ResetCombo()
+    {
+        Combo.clear();
+        for (int I = 0; I < SoundList.Count(); ++I)
+            Combo.addItem(SoundList[I]);
+        Combo.setCurrentIndex(0);
+    }
+
+    void SetSounds(const QStringList &Imported)
+    {
+        SoundList.Clear();
+        SoundList.Add(QStringLiteral("Default(1)"));
+        SoundList.Add(QStringLiteral("Default(2)"));
+        for (const QString &Name : Imported)
+            SoundList.Add(Name);
+        ResetCombo();
+    }
+
+    QStringList DataFiles() const
+    {
+        QStringList Files = QDir(DataPath).entryList(QDir::Files);
+        Files.sort();
+        return Files;
+    }
+
+    QComboBox Combo;
+    TImportShows Shows;
+};
+
+TEST_F(ImportSoundTest, NewSoundIsConvertedAddedAndSelected)
+{
+    struct Case {
+        const char *File;
+        const char *Name;
+    };
+    // The name is the file's name without its last extension; the letter case of an
+    // extension does not matter.
+    for (const Case C : {Case{"Ding.mp3", "Ding"}, Case{"a.b.mp3", "a.b"}, Case{"SONG.MP3", "SONG"},
+                         Case{"Bell tone", "Bell tone"}}) {
+        SCOPED_TRACE(C.File);
+        const int Before = SoundList.Count();
+        const int ShowsBefore = Shows.Count;
+        PickFile(Source(QString::fromUtf8(C.File)));
+        ImportSoundFile(nullptr, &Combo);
+
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        ASSERT_EQ(SoundList.Count(), Before + 1);
+        EXPECT_EQ(SoundList[Before], QString::fromUtf8(C.Name));
+        EXPECT_EQ(Combo.count(), Before + 1);
+        EXPECT_EQ(Combo.currentIndex(), Before);
+        EXPECT_EQ(Combo.currentText(), QString::fromUtf8(C.Name));
+        EXPECT_TRUE(IsConvertedWav(ReadAll(DataPath + QString::fromUtf8(C.Name) + QStringLiteral(".wav"))));
+        EXPECT_EQ(Shows.Count, ShowsBefore + 1);
+        EXPECT_TRUE(NoChildLeft()) << "the converter is ended and reaped";
+    }
+}
+
+TEST_F(ImportSoundTest, ExistingNameAsksAndReplacesOnlyThatSoundsFile)
+{
+    struct Case {
+        const char *File;
+        const char *Entry;  // the existing sound it names
+        int Answer;
+    };
+    const Case Cases[] = {
+        {"song.mp3", "Song", IDYES},               // another letter case names the same sound
+        {"Song.mp3", "Song", IDNO},                // anything but Yes changes nothing
+        {"default(1).mp3", "Default(1)", IDYES},   // a built-in sound's name
+        {"tmp.mp3", "tmp", IDYES},                 // its own file is the usual temporary one
+        {"TMP.mp3", "tmp", IDYES},
+        {"SONG.mp3", "Song", IDYES},               // with a sound named tmp in the list
+    };
+    const QByteArray OldSong = "old Song";
+    const QByteArray OldTmp = "old tmp";
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(std::string(C.File) + (C.Answer == IDYES ? " Yes" : " No"));
+        for (const QString &F : DataFiles())
+            QFile::remove(DataPath + F);
+        SetSounds({QStringLiteral("Song"), QStringLiteral("tmp")});
+        WriteAll(DataPath + QStringLiteral("Song.wav"), OldSong);
+        WriteAll(DataPath + QStringLiteral("tmp.wav"), OldTmp);
+        Boxes.clear();
+        Answer = [&C](const QString &) { return C.Answer; };
+        const QStringList NamesBefore = SoundNames();
+        const int ShowsBefore = Shows.Count;
+
+        PickFile(Source(QString::fromUtf8(C.File)));
+        ImportSoundFile(nullptr, &Combo);
+
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Overwrite?"));
+        EXPECT_EQ(Boxes[0].Flags, MB_ICONQUESTION | MB_YESNO);
+        EXPECT_EQ(SoundNames(), NamesBefore) << "a replacement never changes the list";
+        EXPECT_EQ(Combo.count(), NamesBefore.size());
+        EXPECT_TRUE(NoChildLeft());
+        const QString Entry = QString::fromUtf8(C.Entry);
+        if (C.Answer != IDYES) {
+            EXPECT_EQ(Shows.Count, ShowsBefore) << "no conversion starts";
+            EXPECT_EQ(Combo.currentIndex(), 0);
+            EXPECT_EQ(ReadAll(DataPath + QStringLiteral("Song.wav")), OldSong);
+            EXPECT_EQ(DataFiles(), (QStringList{QStringLiteral("Song.wav"), QStringLiteral("tmp.wav")}));
+            continue;
+        }
+        EXPECT_EQ(Shows.Count, ShowsBefore + 1);
+        EXPECT_EQ(Combo.currentIndex(), NamesBefore.indexOf(Entry));
+        // The file the player reads for that sound is the converted one ...
+        EXPECT_TRUE(IsConvertedWav(ReadAll(DataPath + Entry + QStringLiteral(".wav"))));
+        // ... and every other sound keeps its own.
+        if (Entry != QStringLiteral("Song")) {
+            EXPECT_EQ(ReadAll(DataPath + QStringLiteral("Song.wav")), OldSong);
+        }
+        if (Entry != QStringLiteral("tmp")) {
+            EXPECT_EQ(ReadAll(DataPath + QStringLiteral("tmp.wav")), OldTmp);
+        }
+        QStringList Expected{QStringLiteral("Song.wav"), QStringLiteral("tmp.wav")};
+        if (Entry == QStringLiteral("Default(1)"))
+            Expected << QStringLiteral("Default(1).wav");
+        Expected.sort();
+        EXPECT_EQ(DataFiles(), Expected) << "no temporary file is left";
+    }
+}
+
+TEST_F(ImportSoundTest, TemporaryNameIsNeverASoundsOwnFile)
+{
+    EXPECT_EQ(ReplacementTempName(), QStringLiteral("tmp.wav"));
+    SetSounds({QStringLiteral("TMP"), QStringLiteral("tmp(2)")});
+    EXPECT_EQ(ReplacementTempName(), QStringLiteral("tmp(3).wav"));
+}
+
+TEST_F(ImportSoundTest, SourceTheConverterCannotUseIsReported)
+{
+    const QString Path = Home.Path() + QStringLiteral("/notes.mp3");
+    WriteAll(Path, QByteArray("these are words, not sound\n").repeated(40));
+    PickFile(Path);
+    ImportSoundFile(nullptr, &Combo);
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("This file is not supported:\n") + Path);
+    EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
+    EXPECT_EQ(Shows.Count, 1) << "the dialog was shown while the converter tried";
+    EXPECT_EQ(SoundList.Count(), 2);
+    EXPECT_EQ(Combo.count(), 2);
+    EXPECT_EQ(Combo.currentIndex(), 0);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(ImportSoundTest, ConverterThatCannotStartIsReportedWithItsErrorNumber)
+{
+    const QString Empty = Home.Path() + QStringLiteral("/no-converter/");
+    ASSERT_TRUE(QDir().mkpath(Empty));
+    AppPath = Empty;
+    PickFile(Source(QStringLiteral("Ding.mp3")));
+    ImportSoundFile(nullptr, &Combo);
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("An error occurred,Error=%1.").arg(ENOENT));
+    EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
+    EXPECT_EQ(Shows.Count, 0) << "the dialog is never shown";
+    EXPECT_EQ(SoundList.Count(), 2);
+    EXPECT_FALSE(QFile::exists(DataPath + QStringLiteral("Ding.wav")));
+}
+
+TEST_F(ImportSoundTest, CancelAsksAbortAndYesEndsTheConverter)
+{
+    enum How { Button, EscKey };
+    struct Case {
+        How Ask;
+        int Reply;
+    };
+    int Round = 0;
+    for (const Case C : {Case{Button, IDYES}, Case{EscKey, IDYES}, Case{Button, IDNO}, Case{EscKey, IDNO}}) {
+        SCOPED_TRACE(std::string(C.Ask == Button ? "Cancel button" : "Esc") + (C.Reply == IDYES ? ", Yes" : ", No"));
+        Boxes.clear();
+        const QString Name = QStringLiteral("Piped%1").arg(++Round);
+        TPipeSource Pipe(Home.Path() + QLatin1Char('/') + Name + QStringLiteral(".wav"));
+        bool StayedOpen = false;
+        Answer = [&](const QString &Text) {
+            if (Text == QStringLiteral("Abort?") && C.Reply == IDNO) {
+                // No: the dialog and the conversion go on, until the converter finishes.
+                QTimer::singleShot(300, qApp, [&] {
+                    StayedOpen = frmImport && frmImport->isVisible() && frmImport->Success() == ioNone;
+                    Pipe.Feed(SmallWavBytes());
+                });
+            }
+            return C.Reply;
+        };
+        WhenModal(IsImportDialog, [&](QWidget *W) {
+            auto *Dialog = static_cast<TfrmImport *>(W);
+            if (C.Ask == Button)
+                QTest::mouseClick(Dialog->Button1, Qt::LeftButton);
+            else
+                QTest::keyClick(Dialog, Qt::Key_Escape);
+        });
+        PickFile(Pipe.Path());
+        const int Before = SoundList.Count();
+        ImportSoundFile(nullptr, &Combo);
+
+        ASSERT_GE(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Abort?"));
+        EXPECT_EQ(Boxes[0].Flags, MB_ICONQUESTION | MB_YESNO);
+        EXPECT_EQ(Boxes.size(), 1u) << "a cancel shows nothing more";
+        EXPECT_TRUE(NoChildLeft()) << "the converter waiting for its source is ended";
+        if (C.Reply == IDYES) {
+            EXPECT_EQ(SoundList.Count(), Before);
+            EXPECT_EQ(Combo.count(), Before);
+        } else {
+            EXPECT_TRUE(StayedOpen);
+            ASSERT_EQ(SoundList.Count(), Before + 1);
+            EXPECT_EQ(SoundList[Before], Name);
+            EXPECT_EQ(Combo.currentIndex(), Before);
+            EXPECT_TRUE(IsConvertedWav(ReadAll(DataPath + Name + QStringLiteral(".wav"))));
+        }
+    }
+}
+
+TEST_F(ImportSoundTest, FinalMessageWhileAbortIsOpenDecidesOnceAnswered)
+{
+    struct Case {
+        bool GoodSource;
+        int Reply;
+    };
+    int Round = 0;
+    for (const Case C : {Case{true, IDYES}, Case{true, IDNO}, Case{false, IDYES}, Case{false, IDNO}}) {
+        SCOPED_TRACE(std::string(C.GoodSource ? "converted" : "failed") + (C.Reply == IDYES ? ", Yes" : ", No"));
+        Boxes.clear();
+        const QString Name = QStringLiteral("Late%1").arg(++Round);
+        TPipeSource Pipe(Home.Path() + QLatin1Char('/') + Name + QStringLiteral(".wav"));
+        bool HeardWhileAsking = false;
+        bool OpenWhileAsking = false;
+        Answer = [&](const QString &Text) {
+            if (Text != QStringLiteral("Abort?"))
+                return IDOK;
+            Pipe.Feed(C.GoodSource ? SmallWavBytes() : QByteArray(4000, 'x'));
+            HeardWhileAsking = ProcessUntil([] { return frmImport && frmImport->Success() != ioNone; }, 60000);
+            ProcessUntil([] { return false; }, 100);
+            OpenWhileAsking = frmImport && frmImport->isVisible();
+            return C.Reply;
+        };
+        WhenModal(IsImportDialog, [](QWidget *W) { QTest::mouseClick(static_cast<TfrmImport *>(W)->Button1, Qt::LeftButton); });
+        PickFile(Pipe.Path());
+        const int Before = SoundList.Count();
+        ImportSoundFile(nullptr, &Combo);
+
+        EXPECT_TRUE(HeardWhileAsking);
+        EXPECT_TRUE(OpenWhileAsking) << "the dialog waits for the answer";
+        EXPECT_TRUE(NoChildLeft());
+        if (C.GoodSource) {
+            EXPECT_EQ(Boxes.size(), 1u);
+            ASSERT_EQ(SoundList.Count(), Before + 1) << "converted, whatever the answer";
+            EXPECT_EQ(SoundList[Before], Name);
+            EXPECT_EQ(Combo.currentIndex(), Before);
+        } else {
+            ASSERT_EQ(Boxes.size(), 2u);
+            EXPECT_EQ(Boxes[1].Text, QStringLiteral("This file is not supported:\n") + Pipe.Path());
+            EXPECT_EQ(SoundList.Count(), Before);
+        }
+    }
+}
+
+TEST_F(ImportSoundTest, OpenFileDialogOffersItsThreeFiltersInAnyLetterCase)
+{
+    const QString Dir = Home.Path() + QStringLiteral("/choose/");
+    ASSERT_TRUE(QDir().mkpath(Dir));
+    for (const char *F : {"SONG.MP3", "Bell.Ogg", "Clip.MkV", "notes.txt"})
+        WriteAll(Dir + QString::fromUtf8(F), "x");
+
+    QStringList Filters;
+    std::vector<QStringList> Shown;
+    WhenModal(IsFileDialog, [&](QWidget *W) {
+        auto *Dialog = static_cast<QFileDialog *>(W);
+        Filters = Dialog->nameFilters();
+        Dialog->setDirectory(Dir);
+        auto *View = Dialog->findChild<QListView *>(QStringLiteral("listView"));
+        ASSERT_NE(View, nullptr);
+        auto Visible = [View] {
+            QStringList Names;
+            for (int R = 0; R < View->model()->rowCount(View->rootIndex()); ++R)
+                Names << View->model()->index(R, 0, View->rootIndex()).data().toString();
+            Names.sort();
+            return Names;
+        };
+        for (const QString &Filter : Filters) {
+            Dialog->selectNameFilter(Filter);
+            ProcessUntil([&] { return !Visible().isEmpty(); }, 5000);
+            ProcessUntil([] { return false; }, 100);
+            Shown.push_back(Visible());
+        }
+        Dialog->reject();
+    });
+    ImportSoundFile(nullptr, &Combo);
+
+    ASSERT_EQ(Filters.size(), 3);
+    EXPECT_TRUE(Filters[0].startsWith(QStringLiteral("Audio Files (*.3ga *.669 ")));
+    EXPECT_TRUE(Filters[1].startsWith(QStringLiteral("From Video Files (*.3g2 *.3gp ")));
+    EXPECT_EQ(Filters[2], QStringLiteral("All Files (*.*)"));
+    ASSERT_EQ(Shown.size(), 3u);
+    EXPECT_EQ(Shown[0], (QStringList{QStringLiteral("Bell.Ogg"), QStringLiteral("SONG.MP3")}));
+    EXPECT_EQ(Shown[1], (QStringList{QStringLiteral("Bell.Ogg"), QStringLiteral("Clip.MkV")}));  // ogg is both
+    EXPECT_EQ(Shown[2], (QStringList{QStringLiteral("Bell.Ogg"), QStringLiteral("Clip.MkV"),
+                                     QStringLiteral("SONG.MP3"), QStringLiteral("notes.txt")}));
+    // Cancelled: nothing happens.
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Shows.Count, 0);
+    EXPECT_EQ(SoundList.Count(), 2);
+}
+
+class ImportDialogTest : public UiFolders {};
+
+TEST_F(ImportDialogTest, LooksAsDesignedAndSitsOnItsOwner)
+{
+    QWidget Owner;
+    Owner.setGeometry(150, 120, 429, 501);
+    Owner.show();
+    TfrmImport Dialog(&Owner);
+    Dialog.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("Import..."));
+    EXPECT_EQ(Dialog.size(), QSize(325, 76));
+    EXPECT_FALSE(Dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(Dialog.windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(Dialog.Button1->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Dialog.Button1->geometry(), QRect(241, 40, 75, 25));
+    EXPECT_EQ(Dialog.ProgressBar1->geometry(), QRect(8, 8, 308, 17));
+    EXPECT_EQ(Dialog.ProgressBar1->maximum(), 0) << "a marquee";
+    EXPECT_EQ(Dialog.Label1->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(Dialog.Label1->pos(), QPoint(8, 45));
+    const QPoint Offset = Dialog.frameGeometry().center() - Owner.frameGeometry().center();
+    EXPECT_LE(Offset.manhattanLength(), 2) << "centred on its owner";
+    EXPECT_EQ(Dialog.Success(), ioNone);
+}
+
+TEST_F(ImportDialogTest, ProgressMessagesMoveTheBarAndTheLabel)
+{
+    TfrmImport Dialog(nullptr);
+    struct Step {
+        UINT Msg;
+        WPARAM WParam;
+        int Maximum;
+        int Value;
+        const char *Label;
+    };
+    const Step Steps[] = {
+        {WM_CONVERTER_PROGRESS, 1000, 0, -1, "1000 bytes"},  // no size yet: the marquee runs on
+        {WM_CONVERTER_TOTAL, 4000, 4000, -1, "1000 bytes"},
+        {WM_CONVERTER_PROGRESS, 2500, 4000, 2500, "2500 bytes"},
+        {WM_CONVERTER_PROGRESS, 4100, 4000, 4000, "4100 bytes"},  // past the announced size: full
+        {WM_CONVERTER_PROGRESS, 0x80000005u, 4000, 4000, "-2147483643 bytes"},  // the count as signed 32 bits
+    };
+    for (const Step &S : Steps) {
+        SCOPED_TRACE(S.Label);
+        ASSERT_TRUE(PostMessage(Dialog.Handle(), S.Msg, S.WParam, 0));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(Dialog.ProgressBar1->maximum(), S.Maximum);
+        if (S.Value >= 0) {
+            EXPECT_EQ(Dialog.ProgressBar1->value(), S.Value);
+        }
+        EXPECT_EQ(Dialog.Label1->text(), QString::fromUtf8(S.Label));
+        EXPECT_GE(Dialog.Label1->width(), Dialog.Label1->sizeHint().width()) << "the label grows with its text";
+    }
+    EXPECT_EQ(Dialog.Success(), ioNone);
+}
+
+TEST_F(ImportDialogTest, FinalMessagePostedBeforeTheModalLoopClosesItOnceItRuns)
+{
+    for (const auto &[Final, Outcome] : {std::pair{WM_CONVERTER_DONE, ioConverted}, std::pair{WM_CONVERTER_FAILED, ioFailed}}) {
+        SCOPED_TRACE(Final);
+        TfrmImport Dialog(nullptr);
+        ASSERT_TRUE(PostMessage(Dialog.Handle(), WM_CONVERTER_TOTAL, 100, 0));
+        ASSERT_TRUE(PostMessage(Dialog.Handle(), WM_CONVERTER_PROGRESS, 100, 0));
+        ASSERT_TRUE(PostMessage(Dialog.Handle(), Final, 0, 0));
+        bool Stuck = false;
+        QTimer Watchdog;
+        Watchdog.setSingleShot(true);
+        QObject::connect(&Watchdog, &QTimer::timeout, &Dialog, [&] {
+            Stuck = true;
+            Dialog.done(0);
+        });
+        Watchdog.start(10000);
+        Dialog.ShowModal();
+        EXPECT_FALSE(Stuck);
+        EXPECT_EQ(Dialog.Success(), Outcome);
+        EXPECT_EQ(Dialog.Label1->text(), QStringLiteral("100 bytes")) << "the earlier messages were handled in order";
+        EXPECT_FALSE(Dialog.isVisible());
+    }
+}
+
+} // namespace
