@@ -71,6 +71,16 @@ protected:
         UiFolders::SetUp();
         ResetCombo();
         ASSERT_TRUE(NoChildLeft());
+        // An import dialog that never closes fails the test instead of hanging it.
+        Watchdog.setInterval(1000);
+        QObject::connect(&Watchdog, &QTimer::timeout, [this] {
+            OpenSeconds = frmImport && frmImport->isVisible() ? OpenSeconds + 1 : 0;
+            if (OpenSeconds > 30) {
+                ADD_FAILURE() << "the import dialog stayed open";
+                frmImport->done(QDialog::Rejected);
+            }
+        });
+        Watchdog.start();
     }
 
     void ResetCombo()
@@ -100,6 +110,8 @@ protected:
 
     QComboBox Combo;
     TImportShows Shows;
+    QTimer Watchdog;
+    int OpenSeconds = 0;
 };
 
 TEST_F(ImportSoundTest, NewSoundIsConvertedAddedAndSelected)
