@@ -55,6 +55,15 @@ QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Caption, int 
     return Label;
 }
 
+// Where the design's face is missing, the desktop's wider one could run "Volume:"
+// into its track bar: the bar then starts after the label and keeps its right end.
+void KeepClearOf(QLabel *Label, QSlider *Bar)
+{
+    const int Left = Label->x() + Label->sizeHint().width() + 4;
+    if (Left > Bar->x())
+        Bar->setGeometry(Left, Bar->y(), Bar->x() + Bar->width() - Left, Bar->height());
+}
+
 QString FolderLink(const QString &Folder, const QString &Text)
 {
     return QStringLiteral("<a href=\"%1\">%2</a>")
@@ -93,6 +102,7 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
     Label2 = NewLabel(this, "Label2", QStringLiteral("Volume:"), 48, 153);
     tbTick = NewTrackBar(this, "tbTick", 149);
     Label2->setBuddy(tbTick);
+    KeepClearOf(Label2, tbTick);
 
     cbxSound = NewCheckBox(this, "cbxSound", QStringLiteral("Play sound to alert"), 200);
 
@@ -109,6 +119,7 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
     Label3 = NewLabel(this, "Label3", QStringLiteral("Volume:"), 48, 256);
     tbVolume = NewTrackBar(this, "tbVolume", 252);
     Label3->setBuddy(tbVolume);
+    KeepClearOf(Label3, tbVolume);
 
     cbxText = NewCheckBox(this, "cbxText", QStringLiteral("Text alert"), 288);
 
