@@ -109,8 +109,7 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
     cmbSound = new QComboBox(this);
     cmbSound->setObjectName(QStringLiteral("cmbSound"));
     cmbSound->setGeometry(48, 223, 161, 21);
-    for (int I = 0; I < SoundList.Count(); ++I)
-        cmbSound->addItem(SoundList[I]);
+    AddNewSounds();
 
     btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
@@ -184,6 +183,19 @@ void OptionsTab::ConnectHandlers()
     connect(btnPlaySound, &QToolButton::clicked, this, &OptionsTab::btnPlaySoundClick);
 }
 
+void OptionsTab::AddNewSounds()
+{
+    // The list only grows: a sound imported from the alarm editor is added at its end.
+    for (int I = cmbSound->count(); I < SoundList.Count(); ++I)
+        cmbSound->addItem(SoundList[I]);
+}
+
+void OptionsTab::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    AddNewSounds();
+}
+
 void OptionsTab::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
@@ -226,6 +238,7 @@ void OptionsTab::cmbSoundChange() { Options.AlertSoundIndex = cmbSound->currentI
 
 void OptionsTab::btnBrowseClick()
 {
+    AddNewSounds();  // the import relies on the items being the list's entries
     ImportSoundFile(window(), cmbSound);
     Options.AlertSoundIndex = cmbSound->currentIndex();
 }

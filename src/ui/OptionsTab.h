@@ -68,8 +68,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
+    // Sounds imported elsewhere since the items were made.
+    void AddNewSounds();
     void SetControlsFromOptions();
     void ConnectHandlers();
 };

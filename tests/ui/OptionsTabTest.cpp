@@ -292,6 +292,29 @@ TEST_F(OptionsTabTest, BrowseStoresWhatTheSoundListShowsAfterTheImport)
     EXPECT_EQ(Options.AlertSoundIndex, 3);
 }
 
+TEST_F(OptionsTabTest, SoundImportedElsewhereIsOfferedAndReplacedInPlace)
+{
+    Options.AlertSoundIndex = 2;
+    const auto Tab = MakeTab();
+    Tab->hide();
+    // The alarm editor imports "Gong" meanwhile.
+    SoundList.Add(QStringLiteral("Gong"));
+    Tab->show();
+    ASSERT_EQ(Tab->cmbSound->count(), 4);
+    EXPECT_EQ(Tab->cmbSound->itemText(3), QStringLiteral("Gong"));
+    EXPECT_EQ(Tab->cmbSound->currentIndex(), 2);
+
+    // Its replacement through Browse selects it here and makes it the alert sound.
+    SoundList.Add(QStringLiteral("Chime"));
+    PickFile(Source(QStringLiteral("chime.mp3")));
+    QTest::mouseClick(Tab->btnBrowse, Qt::LeftButton);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Overwrite?"));
+    EXPECT_EQ(Tab->cmbSound->count(), 5);
+    EXPECT_EQ(Tab->cmbSound->currentText(), QStringLiteral("Chime"));
+    EXPECT_EQ(Options.AlertSoundIndex, 4);
+}
+
 TEST_F(OptionsTabTest, NoticeLinksOpenTheDataAndResourceFolders)
 {
     TOpenedUrls Opened;
