@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -132,14 +133,19 @@ inline void WhenModal(const std::function<bool(QWidget *)> &Match, const std::fu
 inline bool IsFileDialog(QWidget *W) { return qobject_cast<QFileDialog *>(W) != nullptr; }
 inline bool IsImportDialog(QWidget *W) { return dynamic_cast<peltaro::TfrmImport *>(W) != nullptr; }
 
-// The user picks Path in the open-file dialog.
+// The user types Path into the open-file dialog's name field and opens it.
 inline void PickFile(const QString &Path)
 {
     WhenModal(IsFileDialog, [Path](QWidget *W) {
         auto *Dialog = static_cast<QFileDialog *>(W);
-        Dialog->setDirectory(QFileInfo(Path).absolutePath());
-        Dialog->selectFile(QFileInfo(Path).fileName());
+        auto *Name = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(Name, nullptr);
+        Name->setText(Path);
         static_cast<QDialog *>(Dialog)->accept();  // as Open does
+        if (Dialog->isVisible()) {
+            ADD_FAILURE() << "the open-file dialog refused " << Path.toStdString();
+            Dialog->reject();
+        }
     });
 }
 
