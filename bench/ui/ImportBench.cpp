@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,10 +105,14 @@ double RunImport(const QString &Source, QComboBox &Combo)
     Combo.addItems({SoundList[0], SoundList[1]});
     QFile::remove(DataPath + QStringLiteral("Long tone.wav"));
     QTimer::singleShot(0, qApp, [Source] {
-        if (auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            Dialog->selectFile(Source);
-            static_cast<QDialog *>(Dialog)->accept();
-        }
+        auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!Dialog)
+            return;
+        if (auto *Name = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            Name->setText(Source);
+        static_cast<QDialog *>(Dialog)->accept();
+        if (Dialog->isVisible())
+            Dialog->reject();  // counted as a failed run
     });
     QElapsedTimer Clock;
     Clock.start();
