@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <tuple>
 
 using namespace peltaro;
 using namespace importtest;
@@ -98,6 +99,45 @@ TEST_F(OptionsTabTest, ControlsShowTheStoredOptions)
     EXPECT_EQ(Tab->btnPlaySound->CurrentImage(), ImageSoundPlay);
     EXPECT_EQ(Tab->btnPlaySound->focusPolicy(), Qt::NoFocus) << "outside the tab order";
     EXPECT_EQ(Tab->LinkLabel1->geometry(), QRect(0, Tab->height() - 60, Tab->width(), 60));
+}
+
+TEST_F(OptionsTabTest, ControlsSitAtTheirPlacesInTabOrder)
+{
+    const auto Tab = MakeTab();
+    struct Place {
+        const char *Name;
+        QRect Rect;
+    };
+    const Place Places[] = {
+        {"cbxStarts", {16, 32, 240, 17}}, {"cbxTray", {16, 65, 240, 17}},   {"cbxTick", {16, 96, 240, 17}},
+        {"cmbTick", {48, 119, 145, 21}},  {"cbxSound", {16, 200, 240, 17}}, {"cmbSound", {48, 223, 161, 21}},
+        {"btnBrowse", {215, 221, 75, 25}}, {"cbxText", {16, 288, 240, 17}}, {"edText", {48, 311, 329, 21}},
+        {"btnPlaySound", {296, 221, 25, 25}},
+    };
+    for (const Place &P : Places) {
+        const auto *W = Tab->findChild<QWidget *>(QString::fromUtf8(P.Name));
+        ASSERT_NE(W, nullptr) << P.Name;
+        EXPECT_EQ(W->geometry(), P.Rect) << P.Name;
+    }
+    // The track bars end where the design ends them and never run into their labels.
+    for (const auto &[Bar, Label, Top] : {std::tuple{Tab->tbTick, Tab->Label2, 149}, std::tuple{Tab->tbVolume, Tab->Label3, 252}}) {
+        EXPECT_EQ(Bar->y(), Top);
+        EXPECT_EQ(Bar->x() + Bar->width(), 310);
+        EXPECT_GE(Bar->x(), 90);
+        EXPECT_GT(Bar->x(), Label->x() + Label->sizeHint().width());
+        EXPECT_EQ(Label->text(), QStringLiteral("Volume:"));
+    }
+
+    // What Tab visits, from the first control round to it again.
+    QStringList Order;
+    QWidget *W = Tab->cbxStarts;
+    do {
+        if (W->focusPolicy() & Qt::TabFocus && Tab->isAncestorOf(W))
+            Order << W->objectName();
+        W = W->nextInFocusChain();
+    } while (W != Tab->cbxStarts && Order.size() < 50);
+    EXPECT_EQ(Order.join(' ').toStdString(),
+              "cbxStarts cbxTray cbxTick cmbTick tbTick cbxSound cmbSound btnBrowse tbVolume cbxText edText LinkLabel1");
 }
 
 TEST_F(OptionsTabTest, DependentControlsAreEnabledByTheirCheckBoxes)
