@@ -1,12 +1,12 @@
 #include "MessagePortClient.h"
 
+#include "SocketAddress.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace peltaro {
@@ -77,7 +77,7 @@ std::string MessagePortPath(std::uint32_t Wnd, bool CreateDirectory)
     if (Dir.empty())
         return {};
     std::string Path = Dir + "/" + PortNamePrefix + std::to_string(Wnd);
-    if (Path.size() >= sizeof(sockaddr_un::sun_path))
+    if (!TSocketAddress(Path).Valid())
         return {};
     return Path;
 }
@@ -86,12 +86,9 @@ bool PostToMessagePort(std::uint32_t Wnd, std::uint32_t Msg, std::uint64_t WPara
 {
     if (Wnd == 0)
         return false;
-    const std::string Path = MessagePortPath(Wnd);
-    if (Path.empty())
+    const TSocketAddress Address(MessagePortPath(Wnd));
+    if (!Address.Valid())
         return false;
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
 
     const int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (Fd < 0)
@@ -99,8 +96,7 @@ bool PostToMessagePort(std::uint32_t Wnd, std::uint32_t Msg, std::uint64_t WPara
     const TPortDatagram D = EncodePortMessage({Msg, WParam, LParam});
     ssize_t Sent;
     do
-        Sent = ::sendto(Fd, D.data(), D.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&Address),
-                        sizeof(Address));
+        Sent = ::sendto(Fd, D.data(), D.size(), MSG_NOSIGNAL, Address.Get(), Address.Size());
     while (Sent < 0 && errno == EINTR);
     ::close(Fd);
     return Sent == static_cast<ssize_t>(D.size());

@@ -1,6 +1,7 @@
 #include "MessagePort.h"
 #include "MessagePortClient.h"
 #include "MessageWindow.h"
+#include "SocketAddress.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -12,11 +13,9 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -63,12 +62,9 @@ pid_t InChild(const std::function<void()> &Send)
 
 bool SendRaw(const std::string &Path, const void *Data, std::size_t Size)
 {
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+    const TSocketAddress Address(Path);
     const int Fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    const bool Sent = ::sendto(Fd, Data, Size, 0, reinterpret_cast<sockaddr *>(&Address), sizeof(Address)) ==
-                      static_cast<ssize_t>(Size);
+    const bool Sent = ::sendto(Fd, Data, Size, 0, Address.Get(), Address.Size()) == static_cast<ssize_t>(Size);
     ::close(Fd);
     return Sent;
 }
@@ -186,11 +182,9 @@ TEST(MessagePort, TakesOverAStaleSocketButNotALivePort)
     ASSERT_FALSE(Path.empty());
     {
         // A port of a process that died: the socket file stays behind.
-        sockaddr_un Address{};
-        Address.sun_family = AF_UNIX;
-        std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+        const TSocketAddress Address(Path);
         const int Fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-        ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Address), sizeof(Address)), 0);
+        ASSERT_EQ(::bind(Fd, Address.Get(), Address.Size()), 0);
         ::close(Fd);
     }
     TMessagePort Port(Window.Wnd);
