@@ -49,13 +49,13 @@ TMessagePort::TMessagePort(HWND Wnd) : FWindow(Wnd)
     if (Wnd == 0)
         return;
     const std::string Path = MessagePortPath(Wnd, true);
-    if (Path.empty())
+    const TSocketAddress Address(Path);
+    if (!Address.Valid())
         return;
     const int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (Fd < 0)
         return;
     const int On = 1;
-    const TSocketAddress Address(Path);
     auto Bind = [&] { return ::bind(Fd, Address.Get(), Address.Size()) == 0; };
     bool Bound = ::setsockopt(Fd, SOL_SOCKET, SO_PASSCRED, &On, sizeof(On)) == 0 && Bind();
     if (!Bound && errno == EADDRINUSE && IsStalePort(Path) && ::unlink(Path.c_str()) == 0)

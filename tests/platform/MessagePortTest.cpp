@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -200,51 +202,115 @@ TEST(MessagePort, TakesOverAStaleSocketButNotALivePort)
 TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
 {
     TestHome Home;
-    const QString Base = Home.Path() + "/dirs";
-    QDir().mkpath(Base);
+    const QString Host = QSysInfo::machineHostName();
+    ASSERT_FALSE(Host.isEmpty());
+    const QByteArray SavedTmp = qgetenv("TMPDIR");
+    auto Set = [](const char *Name, const QString &Value) {
+        if (Value.isNull())
+            qunsetenv(Name);
+        else
+            qputenv(Name, Value.toLocal8Bit());
+    };
+    auto MakeDir = [](const QString &Path, mode_t Mode) {
+        QDir().mkpath(Path);
+        ::chmod(Path.toLocal8Bit().constData(), Mode);
+    };
+    auto Link = [](const QString &Target, const QString &Path) {
+        QDir().mkpath(QFileInfo(Path).path());
+        return QFile::link(Target, Path);
+    };
+    // Each case gets a folder Root of its own for the variables to point into, and
+    // returns the folder the port must be in (null: no port).
     struct Case {
         const char *Name;
-        bool RuntimeSet;          // XDG_RUNTIME_DIR set to Base/<Name>, else unset with TMPDIR = Base/<Name>
-        mode_t Mode;              // of that directory (of the per-user one under TMPDIR when not set)
-        bool PortOpens;
+        std::function<QString(const QString &Root)> Arrange;
     };
     const Case Cases[] = {
-        {"runtime-private", true, 0700, true},
-        {"runtime-group", true, 0750, false},
-        {"runtime-world", true, 0777, false},
-        {"tmp-fresh", false, 0, true},           // the per-user directory is made, private
-        {"tmp-open", false, 0755, false},        // one left open by someone is not used
+        {"runtime-private", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0700);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return Root + "/run";
+         }},
+        {"runtime-group", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0750);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return QString();
+         }},
+        {"runtime-world", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0777);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return QString();
+         }},
+        {"runtime-link", [&](const QString &Root) {
+             MakeDir(Root + "/real", 0700);
+             EXPECT_TRUE(Link(Root + "/real", Root + "/run"));
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return QString();
+         }},
+        // Without a runtime folder: one made in the user's cache folder. The name that
+        // used to be taken under the temporary folder may belong to anyone by now.
+        {"cache-fresh", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", Root + "/cache");
+             MakeDir(Root + "/tmp/quorinex-peltaro-" + QString::number(::geteuid()), 0755);
+             Set("TMPDIR", Root + "/tmp");
+             return Root + "/cache/quorinex-peltaro-" + Host;
+         }},
+        {"home-cache", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", Root);
+             return Root + "/.cache/quorinex-peltaro-" + Host;
+         }},
+        {"cache-open", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", Root);
+             MakeDir(Root + "/quorinex-peltaro-" + Host, 0755);
+             return QString();
+         }},
+        {"cache-link", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", Root);
+             MakeDir(Root + "/real", 0700);
+             EXPECT_TRUE(Link(Root + "/real", Root + "/quorinex-peltaro-" + Host));
+             return QString();
+         }},
+        {"no-home", [&](const QString &) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", {});
+             return QString();
+         }},
+        // A socket address holds 108 bytes; a home this deep is reached another way.
+        {"deep-home", [&](const QString &Root) {
+             const QString Deep = Root + "/" + QString(120, QLatin1Char('h'));
+             MakeDir(Deep, 0700);
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", Deep);
+             return Deep + "/.cache/quorinex-peltaro-" + Host;
+         }},
     };
-    const QByteArray SavedTmp = qgetenv("TMPDIR");
     for (const Case &C : Cases) {
-        const QString Dir = Base + "/" + C.Name;
-        QDir().mkpath(Dir);
-        if (C.RuntimeSet) {
-            ::chmod(Dir.toLocal8Bit().constData(), C.Mode);
-            qputenv("XDG_RUNTIME_DIR", Dir.toLocal8Bit());
-        } else {
-            qunsetenv("XDG_RUNTIME_DIR");
-            qputenv("TMPDIR", Dir.toLocal8Bit());
-            if (C.Mode) {
-                const QString User = Dir + "/quorinex-peltaro-" + QString::number(::geteuid());
-                QDir().mkpath(User);
-                ::chmod(User.toLocal8Bit().constData(), C.Mode);
-            }
-        }
+        const QString Root = Home.Path() + "/cases/" + C.Name;
+        QDir().mkpath(Root);
+        const QString Expected = C.Arrange(Root);
         TRecordingWindow Window;
         TMessagePort Port(Window.Wnd);
-        EXPECT_EQ(Port.Open(), C.PortOpens) << C.Name;
-        EXPECT_EQ(PostToMessagePort(Window.Wnd, 0x0401, 0, 0), C.PortOpens) << C.Name;
+        EXPECT_EQ(Port.Open(), !Expected.isNull()) << C.Name;
         if (Port.Open()) {
-            EXPECT_TRUE(QString::fromStdString(Port.Path()).startsWith(Dir + "/")) << C.Name;
+            Port.ExpectSender(::getpid());
+            EXPECT_EQ(QFileInfo(QString::fromStdString(Port.Path())).path(), Expected) << C.Name;
             struct stat St;
-            const std::string Parent = Port.Path().substr(0, Port.Path().rfind('/'));
-            ASSERT_EQ(::stat(Parent.c_str(), &St), 0);
+            ASSERT_EQ(::lstat(Expected.toLocal8Bit().constData(), &St), 0) << C.Name;
+            EXPECT_TRUE(S_ISDIR(St.st_mode)) << C.Name;
             EXPECT_EQ(St.st_mode & 0777, 0700u) << C.Name;
         }
+        EXPECT_EQ(PostToMessagePort(Window.Wnd, 0x0401, 5, 0), Port.Open()) << C.Name;
+        ProcessFor([&] { return !Window.Received.empty(); }, Port.Open() ? 5000 : 0);
+        EXPECT_EQ(Window.Received.size(), Port.Open() ? 1u : 0u) << C.Name;
+        Set("HOME", Home.Path());
+        Set("XDG_CACHE_HOME", Home.Path() + "/.cache");
     }
-    if (SavedTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", SavedTmp);
+    Set("TMPDIR", SavedTmp.isNull() ? QString() : QString::fromLocal8Bit(SavedTmp));
 }
