@@ -8,7 +8,7 @@
 #include "TestEnv.h"
 #include "TickPlayer.h"
 #include "WavFormat.h"
-#include "WaveOutTest.h"
+#include "WaveOutTestDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
