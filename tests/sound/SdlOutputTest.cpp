@@ -15,14 +15,7 @@ namespace {
 
 // Leaves no player and no stand-in behind, however the test ends.
 struct PlayersStopped {
-    ~PlayersStopped()
-    {
-        StopAlarmSound();
-        StopTickPlayer();
-        TickTimerReceiver = nullptr;
-        SoundList.Clear();
-        Options = TAppOptions{};
-    }
+    ~PlayersStopped() { ResetSharedState(); }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
 #include "Functions.h"
+#include "SharedState.h"
 #include "TestEnv.h"
 #include "TickPlayer.h"
 #include "WavFormat.h"
@@ -97,19 +98,9 @@ protected:
         peltaro::ResourcePath = Home.Path() + QStringLiteral("/Resource/");
         ASSERT_TRUE(QDir().mkpath(peltaro::ResourcePath));
         ASSERT_TRUE(QDir(peltaro::DataPath).exists());
-        peltaro::SoundList.Clear();
-        peltaro::SoundList.Add(QStringLiteral("Default(1)"));
-        peltaro::SoundList.Add(QStringLiteral("Default(2)"));
-        peltaro::Options = peltaro::TAppOptions{};
+        ResetSharedState();
     }
-    void TearDown() override
-    {
-        peltaro::StopAlarmSound();
-        peltaro::StopTickPlayer();
-        peltaro::TickTimerReceiver = nullptr;
-        peltaro::SoundList.Clear();
-        peltaro::Options = peltaro::TAppOptions{};
-    }
+    void TearDown() override { ResetSharedState(); }
 
     void WriteResource(const QString &Name, const Bytes &Content) { WriteBytes(peltaro::ResourcePath + Name, Content); }
     void WriteData(const QString &Name, const Bytes &Content) { WriteBytes(peltaro::DataPath + Name, Content); }
