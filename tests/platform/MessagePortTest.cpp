@@ -1,12 +1,11 @@
+#include "EventLoop.h"
 #include "MessagePort.h"
 #include "MessagePortClient.h"
 #include "MessageWindow.h"
 #include "SocketAddress.h"
 #include "TestEnv.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -24,23 +23,6 @@
 using namespace peltaro;
 
 namespace {
-
-void ProcessFor(const std::function<bool()> &Done, int TimeoutMs = 5000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done() && Timer.elapsed() < TimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Lets whatever is already queued reach the window, then stops.
-void ProcessQueued()
-{
-    for (int I = 0; I < 5; ++I) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents();
-    }
-}
 
 // A window recording what it receives, for as long as the object lives.
 struct TRecordingWindow {
@@ -106,12 +88,12 @@ TEST(MessagePort, DeliversTheExpectedProcessMessagesInOrderEvenWhenSentBeforeItW
         for (const TPortMessage &M : Sent)
             PostToMessagePort(Window.Wnd, M.Msg, M.WParam, M.LParam);
     });
-    ProcessQueued();
+    DeliverQueued();
     EXPECT_TRUE(Window.Received.empty()) << "nothing is read before a sender is expected";
 
     Port.ExpectSender(Child);
-    ProcessFor([&] { return Window.Received.size() >= Sent.size(); });
-    ProcessQueued();
+    RunEventsUntil([&] { return Window.Received.size() >= Sent.size(); });
+    DeliverQueued();
     ASSERT_EQ(Window.Received.size(), Sent.size());
     for (std::size_t I = 0; I < Sent.size(); ++I) {
         EXPECT_EQ(Window.Received[I].Msg, Sent[I].Msg);
@@ -132,8 +114,8 @@ TEST(MessagePort, DropsMessagesOfEveryOtherProcess)
     const pid_t Expected = InChild([&] { PostToMessagePort(Window.Wnd, 0x0403, 3, 0); });
     ASSERT_NE(Stranger, Expected);
     Port.ExpectSender(Expected);
-    ProcessFor([&] { return !Window.Received.empty(); });
-    ProcessQueued();
+    RunEventsUntil([&] { return !Window.Received.empty(); });
+    DeliverQueued();
     ASSERT_EQ(Window.Received.size(), 1u);
     EXPECT_EQ(Window.Received[0].WParam, 3u);
 }
@@ -155,8 +137,8 @@ TEST(MessagePort, DropsMalformedDatagramsAndKeepsReading)
     ASSERT_TRUE(SendRaw(Port.Path(), Long.data(), Long.size()));
     ASSERT_TRUE(SendRaw(Port.Path(), Huge.data(), Huge.size()));
     ASSERT_TRUE(SendRaw(Port.Path(), Good.data(), Good.size()));
-    ProcessFor([&] { return !Window.Received.empty(); });
-    ProcessQueued();
+    RunEventsUntil([&] { return !Window.Received.empty(); });
+    DeliverQueued();
     ASSERT_EQ(Window.Received.size(), 1u);
     EXPECT_EQ(Window.Received[0].Msg, 0x0402u);
     EXPECT_EQ(Window.Received[0].WParam, 77u);
@@ -195,7 +177,7 @@ TEST(MessagePort, TakesOverAStaleSocketButNotALivePort)
     EXPECT_FALSE(Second.Open());
     Port.ExpectSender(::getpid());
     EXPECT_TRUE(PostToMessagePort(Window.Wnd, 0x0401, 9, 0));
-    ProcessFor([&] { return !Window.Received.empty(); });
+    RunEventsUntil([&] { return !Window.Received.empty(); });
     EXPECT_EQ(Window.Received.size(), 1u);
 }
 
@@ -307,7 +289,7 @@ TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
             EXPECT_EQ(St.st_mode & 0777, 0700u) << C.Name;
         }
         EXPECT_EQ(PostToMessagePort(Window.Wnd, 0x0401, 5, 0), Port.Open()) << C.Name;
-        ProcessFor([&] { return !Window.Received.empty(); }, Port.Open() ? 5000 : 0);
+        RunEventsUntil([&] { return !Window.Received.empty(); }, Port.Open() ? 5000 : 0);
         EXPECT_EQ(Window.Received.size(), Port.Open() ? 1u : 0u) << C.Name;
         Set("HOME", Home.Path());
         Set("XDG_CACHE_HOME", Home.Path() + "/.cache");

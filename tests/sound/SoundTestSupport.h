@@ -4,6 +4,7 @@
 
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
+#include "EventLoop.h"
 #include "Functions.h"
 #include "SharedState.h"
 #include "TestEnv.h"
@@ -11,7 +12,6 @@
 #include "WavFormat.h"
 #include "WaveOutTestDevice.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -69,23 +69,6 @@ inline Bytes Slice(const Bytes &From, std::size_t Offset, std::size_t Length)
 {
     return Bytes(From.begin() + static_cast<std::ptrdiff_t>(Offset),
                  From.begin() + static_cast<std::ptrdiff_t>(Offset + Length));
-}
-
-// Delivers every message posted so far.
-inline void DeliverMessages()
-{
-    QCoreApplication::sendPostedEvents();
-}
-
-// Runs the message loop until Done holds or Seconds have passed; gives Done().
-inline bool RunMessagesUntil(const std::function<bool()> &Done, double Seconds)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done() && std::chrono::steady_clock::now() < End) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return Done();
 }
 
 // The program's folders in a private home; the resource folder is a temporary

@@ -65,7 +65,7 @@ TEST_F(WaveOut, PlaysQueuedHeadersInOrderAndPostsEachAsItsLastByteGoes)
     Bytes Expected = Data[0];
     Expected.insert(Expected.end(), Data[1].begin(), Data[1].begin() + 4);
     EXPECT_EQ(Played, Expected);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices, (std::vector<Notice>{{MM_WOM_OPEN, Device, 0}, Done(0)}));
     EXPECT_EQ(Headers[0].dwFlags, WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(Headers[1].dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
@@ -73,7 +73,7 @@ TEST_F(WaveOut, PlaysQueuedHeadersInOrderAndPostsEachAsItsLastByteGoes)
     Expected = Slice(Data[1], 4, 8);
     Expected.resize(16, 0);  // silence once the queue runs out
     EXPECT_EQ(Output.Play(Device, 16), Expected);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices.back(), Done(1));
 }
 
@@ -98,7 +98,7 @@ TEST_F(WaveOut, ResetReturnsEveryQueuedHeader)
     EXPECT_EQ(waveOutClose(Device), MMSYSERR_NOERROR);
     const HWAVEOUT Closed = Device;
     Device = 0;
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices, (std::vector<Notice>{{MM_WOM_OPEN, Closed, 0},
                                             {MM_WOM_DONE, Closed, reinterpret_cast<LPARAM>(&Headers[0])},
                                             {MM_WOM_DONE, Closed, reinterpret_cast<LPARAM>(&Headers[1])},
@@ -137,7 +137,7 @@ TEST_F(WaveOut, HeaderOfNoBytesFinishesAtOnce)
     ASSERT_EQ(waveOutWrite(Device, &Empty, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     Queue(0);
     EXPECT_EQ(Output.Play(Device, 12), Data[0]);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices.size(), 3u);
     EXPECT_EQ(Notices[1], (Notice{MM_WOM_DONE, Device, reinterpret_cast<LPARAM>(&Empty)}));
     EXPECT_EQ(Notices[2], Done(0));
