@@ -255,17 +255,6 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD *pdwVolume)
-{
-    TWaveOutDevice *Device = FindWaveOutDevice(hwo);
-    if (!Device)
-        return MMSYSERR_INVALHANDLE;
-    if (pdwVolume == nullptr)
-        return MMSYSERR_INVALPARAM;
-    *pdwVolume = Device->Volume();
-    return MMSYSERR_NOERROR;
-}
-
 TWaveOutBufferLock::TWaveOutBufferLock(HWAVEOUT hwo) : FDevice(FindWaveOutDevice(hwo))
 {
     if (FDevice)

@@ -145,9 +145,7 @@ TEST_F(WaveOut, HeaderOfNoBytesFinishesAtOnce)
 
 TEST_F(WaveOut, VolumeIsAGainPerChannel)
 {
-    DWORD Word = 0;
-    ASSERT_EQ(waveOutGetVolume(Device, &Word), MMSYSERR_NOERROR);
-    EXPECT_EQ(Word, 0xFFFFFFFFu);
+    EXPECT_EQ(Output.Volume(Device), 0xFFFFFFFFu);
     const Bytes Source = Samples(200, 5);
     WAVEHDR H{reinterpret_cast<char *>(const_cast<std::uint8_t *>(Source.data())),
               static_cast<DWORD>(Source.size()), 0, 0, 0, 0};
