@@ -7,6 +7,7 @@
 #include "MessageWindow.h"
 
 #include <atomic>
+#include <future>
 
 using namespace peltaro;
 using namespace soundtest;
@@ -182,5 +183,19 @@ TEST_F(WaveOut, BufferLockKeepsTheDeviceOffQueuedSamples)
     }
     DeviceThread.join();
     EXPECT_TRUE(Played);
-    TWaveOutBufferLock NoDevice(0);  // locks nothing
+}
+
+TEST_F(WaveOut, BufferLockOfNoDeviceLeavesTheDevicePlaying)
+{
+    Queue(0);
+    std::future<Bytes> Played;
+    {
+        TWaveOutBufferLock NoDevice(0);
+        TWaveOutBufferLock Unknown(Device + 1000);
+        Played = std::async(std::launch::async, [&] { return Output.Play(Device, 4); });
+        // Released before the wait ends either way, so a failure cannot hang the test.
+        EXPECT_TRUE(Played.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+            << "a lock of no open device kept the device off its samples";
+    }
+    EXPECT_EQ(Played.get(), Slice(Data[0], 0, 4));
 }
