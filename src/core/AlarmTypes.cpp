@@ -23,10 +23,8 @@ TStringList SoundList;
 
 std::int32_t TPeltaroList::Add(TPeltaro *Item)
 {
-    const std::int32_t Position = FCount;
-    ++FCount;
-    FList.resize(static_cast<std::size_t>(FCount));
-    FList[static_cast<std::size_t>(Position)].reset(Item);
+    const std::int32_t Position = Count();
+    FList.emplace_back(Item);
     Item->m_Index = Position;
     return Position;
 }
@@ -34,8 +32,7 @@ std::int32_t TPeltaroList::Add(TPeltaro *Item)
 void TPeltaroList::Delete(std::int32_t Index)
 {
     FList.erase(FList.begin() + Index);
-    --FCount;
-    for (std::int32_t I = Index; I < FCount; ++I)
+    for (std::int32_t I = Index; I < Count(); ++I)
         FList[static_cast<std::size_t>(I)]->m_Index = I;
 }
 
@@ -44,7 +41,6 @@ void TPeltaroList::Clear()
     for (auto &Item : FList)  // in list order
         Item.reset();
     FList.clear();
-    FCount = 0;
 }
 
 QString IntToStr2(std::int32_t Value)

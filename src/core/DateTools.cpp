@@ -1,27 +1,17 @@
 #include "DateTools.h"
 
+#include "Calendar.h"
+
 namespace peltaro {
-
-namespace {
-
-constexpr std::int32_t MonthDays[2][12] = {
-    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-};
-
-bool IsLeapYear(std::int64_t Year) { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
-
-} // namespace
 
 std::int64_t DateToSeconds(std::int64_t Year, std::int64_t Month, std::int64_t Day, std::int64_t Hour,
                            std::int64_t Minute, std::int64_t Second)
 {
-    const auto &Row = MonthDays[IsLeapYear(Year) ? 1 : 0];
     std::int64_t Days = Day;
     // A month past December (only a hand-edited settings file holds one) counts
     // whole years' worth of months and no more: the table is never read past its end.
     for (std::int64_t M = 1; M < Month && M <= 12; ++M)
-        Days += Row[M - 1];
+        Days += DaysInMonth(Year, static_cast<int>(M));
     const std::int64_t Y = Year - 1;  // division truncates toward zero, so year 0 gives -365
     Days += Y * 365 + Y / 4 - Y / 100 + Y / 400;
     return Days * 86'400 + Hour * 3'600 + Minute * 60 + Second;
