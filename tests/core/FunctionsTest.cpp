@@ -49,14 +49,14 @@ TEST(Folders, ASecondStartLeavesTheDataFolderAndItsFilesAlone)
     EXPECT_EQ(F.readAll(), "kept");
 }
 
-TEST(Folders, OnlyTheLastLevelIsCreated)
+TEST(Folders, AMissingDocumentsFolderIsMadeToo)
 {
+    // A new account often has no documents folder; without one no exit could save.
     TestHome Home;
     ASSERT_TRUE(QDir(Home.Documents()).removeRecursively());
     InitPaths();
     EXPECT_EQ(DataPath, Home.Documents() + "/Quorinex Peltaro/");
-    EXPECT_FALSE(QDir(Home.Documents()).exists()) << "a missing documents folder is not made";
-    EXPECT_FALSE(QDir(DataPath).exists());
+    EXPECT_TRUE(QDir(DataPath).exists());
 }
 
 TEST(MessageBox, FlagsChooseButtonsIconAndDefault)
