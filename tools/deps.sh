@@ -7,6 +7,8 @@ PELTARO_PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg locales-all
+  fonts-dejavu-core
+  xvfb xauth x11-utils xdotool trayer imagemagick
 )
 
 peltaro_install_deps() {
