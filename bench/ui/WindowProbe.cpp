@@ -51,8 +51,10 @@ int WriteAlarms(int Count)
         A->m_Day[static_cast<std::size_t>(I % 31)] = true;
         A->m_Date.SetValue(2030 + 12 * 65536 + static_cast<std::uint32_t>(1 + I % 28) * 16777216);
         A->m_SoundVolume = 50;
-        A->m_Text = true;
+        // An alarm that falls due while the idle cost is measured alerts with nothing,
+        // so no box or sound spoils the figure.
         A->m_TextString = QStringLiteral("Wake up");
+        A->ResetValues();
         AlarmList.Add(A);
     }
     SaveSoundList();

@@ -11,10 +11,12 @@ PROBE=$1
 PELTARO=$2
 STARTS=${3:-20}
 IDLE=${4:-60}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+if [ "${5:-}" != --starts ]; then
+  WORK=$(mktemp -d)
+  trap 'rm -rf "$WORK"' EXIT
+  export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run SDL_AUDIODRIVER=dummy
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
@@ -29,12 +31,16 @@ run_starts() {
   for _ in $(seq "$STARTS"); do first_paint_ms; done | median
 }
 
-"$PROBE" --alarms 1000 2>/dev/null
+# Under Xvfb the script runs itself again with this switch, inside the X session.
+if [ "${5:-}" = --starts ]; then
+  run_starts
+  exit 0
+fi
+
+QT_QPA_PLATFORM=offscreen "$PROBE" --alarms 1000 2>/dev/null
 printf 'first paint, offscreen: median %.1f ms of %d starts\n' "$(QT_QPA_PLATFORM=offscreen run_starts)" "$STARTS"
-export -f first_paint_ms run_starts median
-export PROBE STARTS
 printf 'first paint, Xvfb:      median %.1f ms of %d starts\n' \
-  "$(xvfb-run -a -s '-screen 0 1024x768x24' bash -c 'QT_QPA_PLATFORM=xcb run_starts')" "$STARTS"
+  "$(xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb bash "$0" "$PROBE" "$PELTARO" "$STARTS" "$IDLE" --starts)" "$STARTS"
 
 # Idle: the real program with 1,000 alarms, left alone under Xvfb.
 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
