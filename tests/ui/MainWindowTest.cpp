@@ -92,6 +92,15 @@ protected:
         SetLocalTimeHook([Time](SYSTEMTIME &Out) { Out = Time; });
     }
 
+    // Shown, then minimised by the user: with the tray option and a tray, into the tray.
+    void ShowThenMinimise()
+    {
+        Form->show();
+        DeliverQueued();
+        Form->showMinimized();
+        DeliverQueued();
+    }
+
     std::vector<QString> BoxTexts() const
     {
         std::vector<QString> Texts;
@@ -327,10 +336,7 @@ TEST_F(MainWindow, MinimisingHidesInTheTrayWhenTheOptionAndATrayAreThere)
         Options.Tray = C.TrayOption;
         TrayAvailableOverride = C.TrayThere;
         BalloonHintCount = 3;
-        Form->show();
-        DeliverQueued();
-        Form->showMinimized();
-        DeliverQueued();
+        ShowThenMinimise();
         EXPECT_TRUE(Form->isMinimized());
         EXPECT_EQ(Form->isVisible(), !C.Hidden);
         EXPECT_EQ(Form->TrayIcon1->isVisible(), C.Hidden);
@@ -347,11 +353,8 @@ TEST_F(MainWindow, MinimisingHidesInTheTrayWhenTheOptionAndATrayAreThere)
 TEST_F(MainWindow, TheBalloonIsShownTenTimesInAllAndNotAfterItWasClicked)
 {
     TrayAvailableOverride = true;
-    Form->show();
-    DeliverQueued();
     BalloonHintCount = 9;
-    Form->showMinimized();
-    DeliverQueued();
+    ShowThenMinimise();
     EXPECT_EQ(BalloonHintCount, 10);
     Form->TrayIcon1Click();
     Form->showMinimized();
@@ -397,10 +400,7 @@ TEST_F(MainWindow, AStartAtLogInHidesTheWindowAfterItsFirstShow)
 TEST_F(MainWindow, AnAlertLeavesAHiddenWindowHidden)
 {
     TrayAvailableOverride = true;
-    Form->show();
-    DeliverQueued();
-    Form->showMinimized();
-    DeliverQueued();
+    ShowThenMinimise();
     ASSERT_FALSE(Form->isVisible());
     AddDueAlarm(QStringLiteral("Hidden"), true, true);
     SetClock(MakeSystemTime(2026, 12, 14, 6, 0, 0));
@@ -426,10 +426,7 @@ TEST_F(MainWindow, TheTrayMenuOffersToStopOnlyAPlayingSound)
 TEST_F(MainWindow, ASecondStartShowsTheWindowInTheStateItWasHiddenIn)
 {
     TrayAvailableOverride = true;
-    Form->show();
-    DeliverQueued();
-    Form->showMinimized();
-    DeliverQueued();
+    ShowThenMinimise();
     ASSERT_FALSE(Form->isVisible());
     Form->ShowFromOtherInstance();
     EXPECT_TRUE(Form->isVisible());
