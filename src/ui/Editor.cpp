@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,6 +73,30 @@ void SelectItem(QComboBox *Combo, int Index)
     Combo->setCurrentIndex(Index >= 0 && Index < Combo->count() ? Index : -1);
 }
 
+// The locale's long date form, shortened name by name (weekday first, then month)
+// until the widest date of the year fits the picker's text field.
+QString FittingLongDateFormat(const QDateEdit &Picker)
+{
+    const QLocale Locale;
+    const QFontMetrics Metrics(Picker.font());
+    const int Room = Picker.width() - 28;  // the frame and the drop-down button
+    auto Fits = [&](const QString &Format) {
+        for (int Month = 1; Month <= 12; ++Month)
+            for (int Day = 22; Day <= 28; ++Day)
+                if (Metrics.horizontalAdvance(Locale.toString(QDate(2000, Month, Day), Format)) > Room)
+                    return false;
+        return true;
+    };
+    QString Format = Locale.dateFormat(QLocale::LongFormat);
+    if (Fits(Format))
+        return Format;
+    Format.replace(QLatin1String("dddd"), QLatin1String("ddd"));
+    if (Fits(Format))
+        return Format;
+    Format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
+    return Format;
+}
+
 QDate Today()
 {
     SYSTEMTIME Now;
@@ -128,7 +153,7 @@ TfrmEdit::TfrmEdit(QWidget *AOwner)
     CheckListBox1->setUniformItemSizes(true);
     DateTimePicker1 = Place(new QDateEdit(this), "DateTimePicker1", 359, 30, 150, 21);
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    DateTimePicker1->setDisplayFormat(FittingLongDateFormat(*DateTimePicker1));
     btnOK = Place(new QPushButton(QStringLiteral("OK"), this), "btnOK", 16, 337, 75, 25);
     btnOK->setDefault(true);
     Button2 = Place(new QPushButton(QStringLiteral("Cancel"), this), "Button2", 97, 337, 75, 25);
