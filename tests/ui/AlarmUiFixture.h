@@ -103,6 +103,7 @@ protected:
     void OnModalEditor(std::function<void(peltaro::TfrmEdit &)> Action)
     {
         EditorFound = false;
+        Context = std::make_unique<QObject>();  // one waiting action at a time
         QTimer::singleShot(0, Context.get(), [this, Action = std::move(Action)] {
             auto *Editor = dynamic_cast<peltaro::TfrmEdit *>(QApplication::activeModalWidget());
             EditorFound = Editor != nullptr;
