@@ -9,10 +9,11 @@
 #include "Editor.h"
 #include "Functions.h"
 #include "ImageResource.h"
+#include "SharedState.h"
 #include "SystemTime.h"
 #include "SystemTimeFixture.h"
 #include "TestEnv.h"
-#include "WaveOutTest.h"
+#include "WaveOutTestDevice.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -38,21 +39,17 @@ class AlarmUi : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetSharedState();
         peltaro::InitPaths();
         peltaro::ResourcePath = QStringLiteral(PELTARO_RESOURCE_DIR "/");
         if (peltaro::ImageNew == nullptr)
             peltaro::LoadImages();  // kept for the whole run, as in the program
-        peltaro::SoundList.Clear();
-        peltaro::SoundList.Add(QStringLiteral("Default(1)"));
-        peltaro::SoundList.Add(QStringLiteral("Default(2)"));
         peltaro::SoundList.Add(QStringLiteral("Rain"));
         for (int H = 0; H < 24; ++H)
             peltaro::HourNames[static_cast<std::size_t>(H)] = QStringLiteral("h%1").arg(H);
         const char *Days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
         for (int D = 0; D < 7; ++D)
             peltaro::DayNames[static_cast<std::size_t>(D)] = QLatin1String(Days[D]);
-        peltaro::AlarmList.Clear();
-        peltaro::Options = peltaro::TAppOptions{};
         Clock = Monday9();
         peltaro::SetLocalTimeHook([this](peltaro::SYSTEMTIME &T) { T = Clock; });
         peltaro::SetMsgBoxHook([this](const QString &Text, peltaro::UINT Flags) {
@@ -70,11 +67,9 @@ protected:
     void TearDown() override
     {
         Context.reset();
-        peltaro::StopAlarmSound();
-        peltaro::AlarmList.Clear();
-        peltaro::SoundList.Clear();
         peltaro::SetMsgBoxHook({});
         peltaro::SetLocalTimeHook({});
+        ResetSharedState();
         QCoreApplication::sendPostedEvents();
     }
 
