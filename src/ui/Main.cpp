@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "AlarmListTab.h"
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
 #include "Functions.h"
@@ -76,8 +77,8 @@ TfrmQuorinexPeltaro::TfrmQuorinexPeltaro()
     PageControl1->setDocumentMode(true);
     Timer = new TimerTab(PageControl1);
     TabSheet1 = Timer;
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    AlarmClock = new AlarmListTab(PageControl1);
+    TabSheet2 = AlarmClock;
     TabSheet3 = new QWidget(PageControl1);
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Timer"));
@@ -163,6 +164,7 @@ void TfrmQuorinexPeltaro::Timer1Timer()
     GetLocalTime(Now);
     for (std::int32_t I = 0; I < AlarmList.Count(); ++I)
         AlarmList[I]->OnTimer(Now);
+    AlarmClock->RefreshNextAlarm(Now);
 }
 
 void TfrmQuorinexPeltaro::OnTickTimer()
