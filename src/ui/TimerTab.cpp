@@ -112,6 +112,8 @@ public:
     std::function<void()> OnClick;
 
 protected:
+    // The wheel is the dial's: over a field it changes nothing and goes on to the tab.
+    void wheelEvent(QWheelEvent *Event) override { Event->ignore(); }
     QValidator::State validate(QString &Input, int &Pos) const override
     {
         for (const QChar C : Input)

@@ -297,6 +297,13 @@ TEST_F(TimerTabTest, WheelAwayFromTheDialOrOnAnotherPageGoesOn)
     }
     Wheel(120, QPoint(399, 399));
     EXPECT_EQ(TimerSeconds, 660) << "the dial's last pixel counts";
+    // Over a field the wheel changes nothing there either.
+    const QPoint OnField = Tab->udSecond->rect().center();
+    QWheelEvent OverField(QPointF(OnField), QPointF(Tab->udSecond->mapToGlobal(OnField)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Tab->udSecond, &OverField);
+    EXPECT_FALSE(OverField.isAccepted());
+    EXPECT_EQ(TimerSeconds, 660);
 
     QTabWidget Pages;
     TimerTab *OnPage = Tab.release();
