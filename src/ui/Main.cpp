@@ -167,15 +167,7 @@ void TfrmQuorinexPeltaro::Timer1Timer()
     AlarmClock->RefreshNextAlarm(Now);
 }
 
-void TfrmQuorinexPeltaro::OnTickTimer()
-{
-    TimerSeconds = TimerSeconds - 1;
-    if (TimerSeconds == 0) {
-        TimerRunning = false;
-        StopTickPlayer();
-        PostMessage(FHandle, WMTimerAlarm, 0, 0);
-    }
-}
+void TfrmQuorinexPeltaro::OnTickTimer() { Timer->OnTickTimer(); }
 
 void TfrmQuorinexPeltaro::BringToFront()
 {
@@ -234,6 +226,7 @@ void TfrmQuorinexPeltaro::showEvent(QShowEvent *Event)
 
 void TfrmQuorinexPeltaro::WMFirstShowHandler()
 {
+    Timer->FirstShow();
     if (!IsStartUpLaunch())
         return;
     if (!TrayAvailable()) {
