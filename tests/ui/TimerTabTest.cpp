@@ -4,15 +4,17 @@
 // what clocks the countdown.
 
 #include "AlarmTypes.h"
+#include "EventLoop.h"
 #include "Functions.h"
 #include "GraphicsSpeedButton.h"
 #include "ImageResource.h"
 #include "Main.h"
 #include "MessageWindow.h"
+#include "SharedState.h"
 #include "TestEnv.h"
 #include "TickPlayer.h"
 #include "TimerTab.h"
-#include "WaveOutTest.h"
+#include "WaveOutTestDevice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,19 +41,9 @@ using namespace peltaro;
 
 namespace {
 
-bool RunUntil(const std::function<bool()> &Done, double Seconds)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done() && std::chrono::steady_clock::now() < End) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return Done();
-}
-
 void ResetShared()
 {
-    StopTickPlayer();
+    ResetSharedState();
     TimerSeconds = 0;
     TimerRunning = false;
     Options = TAppOptions{};
@@ -641,7 +633,7 @@ TEST_F(TimerTabTest, UsageHintIsShownOnceARunWhileFewerThanFive)
     Pages.show();
     EXPECT_TRUE(OnPage->Timer2->isActive());
     EXPECT_EQ(OnPage->Timer2->interval(), 2000);
-    ASSERT_TRUE(RunUntil([&] { return !OnPage->Timer2->isActive(); }, 10));
+    ASSERT_TRUE(RunEventsUntil([&] { return !OnPage->Timer2->isActive(); }, 10000));
     EXPECT_EQ(BalloonHintCount1, 5);
     EXPECT_EQ(QToolTip::text(), DialHintText);
     QToolTip::hideText();
@@ -828,7 +820,7 @@ TEST_F(TimerInMainWindow, TheSoundDeviceAloneClocksItWithTheTickOn)
     Form->Timer->StartTimer();
     ASSERT_NE(ActiveTickPlayer, nullptr);
     TickTimerReceiver = &Counter;
-    ASSERT_TRUE(RunUntil([&] { return Counter.Steps >= 3 && Timer1Ticks >= 3; }, 20));
+    ASSERT_TRUE(RunEventsUntil([&] { return Counter.Steps >= 3 && Timer1Ticks >= 3; }, 20000));
     EXPECT_EQ(600 - TimerSeconds, Counter.Steps) << "Timer1 stepped too";
     TickTimerReceiver = Form.get();
 }
@@ -840,7 +832,7 @@ TEST_F(TimerInMainWindow, Timer1AloneClocksItWithTheTickOff)
     TimerSeconds = 600;
     Form->Timer->UpdateTime();
     Form->Timer->StartTimer();
-    ASSERT_TRUE(RunUntil([&] { return Timer1Ticks >= 2; }, 10));
+    ASSERT_TRUE(RunEventsUntil([&] { return Timer1Ticks >= 2; }, 10000));
     EXPECT_EQ(ActiveTickPlayer, nullptr);
     EXPECT_EQ(600 - TimerSeconds, Timer1Ticks);
 }
