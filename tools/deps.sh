@@ -3,10 +3,12 @@
 # Sourced by run.sh and test.sh; does nothing when everything is already there.
 PELTARO_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev libsdl2-dev libpugixml-dev
+  qt6-base-dev libsdl2-dev libpugixml-dev libexpat1-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg locales-all
+  fonts-dejavu-core
+  xvfb xauth x11-utils xdotool trayer imagemagick
 )
 
 peltaro_install_deps() {

@@ -1,12 +1,11 @@
 #include "MessagePortClient.h"
 
+#include "RuntimeDirectory.h"
+#include "SocketAddress.h"
+
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace peltaro {
@@ -14,14 +13,6 @@ namespace peltaro {
 namespace {
 
 const char PortNamePrefix[] = "QuorinexPeltaro.window.";
-
-bool IsPrivateDirectory(const std::string &Path)
-{
-    struct stat St;
-    if (::lstat(Path.c_str(), &St) != 0)
-        return false;
-    return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
 
 } // namespace
 
@@ -55,43 +46,19 @@ std::optional<TPortMessage> DecodePortMessage(const std::uint8_t *Data, std::siz
     return M;
 }
 
-std::string MessagePortDirectory(bool Create)
-{
-    if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
-        std::string Dir = Runtime;
-        return Dir.front() == '/' && IsPrivateDirectory(Dir) ? Dir : std::string();
-    }
-    std::string Base = "/tmp";
-    if (const char *Tmp = std::getenv("TMPDIR"); Tmp && Tmp[0] == '/')
-        Base = Tmp;
-    std::string Dir = Base + "/quorinex-peltaro-" + std::to_string(::geteuid());
-    if (Create && ::mkdir(Dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // Whoever made it, it is used only if it is ours alone.
-    return IsPrivateDirectory(Dir) ? Dir : std::string();
-}
-
 std::string MessagePortPath(std::uint32_t Wnd, bool CreateDirectory)
 {
-    const std::string Dir = MessagePortDirectory(CreateDirectory);
-    if (Dir.empty())
-        return {};
-    std::string Path = Dir + "/" + PortNamePrefix + std::to_string(Wnd);
-    if (Path.size() >= sizeof(sockaddr_un::sun_path))
-        return {};
-    return Path;
+    const std::string Dir = UserRuntimeDirectory(CreateDirectory);
+    return Dir.empty() ? std::string() : Dir + "/" + PortNamePrefix + std::to_string(Wnd);
 }
 
 bool PostToMessagePort(std::uint32_t Wnd, std::uint32_t Msg, std::uint64_t WParam, std::int64_t LParam)
 {
     if (Wnd == 0)
         return false;
-    const std::string Path = MessagePortPath(Wnd);
-    if (Path.empty())
+    const TSocketAddress Address(MessagePortPath(Wnd));
+    if (!Address.Valid())
         return false;
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
 
     const int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (Fd < 0)
@@ -99,8 +66,7 @@ bool PostToMessagePort(std::uint32_t Wnd, std::uint32_t Msg, std::uint64_t WPara
     const TPortDatagram D = EncodePortMessage({Msg, WParam, LParam});
     ssize_t Sent;
     do
-        Sent = ::sendto(Fd, D.data(), D.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&Address),
-                        sizeof(Address));
+        Sent = ::sendto(Fd, D.data(), D.size(), MSG_NOSIGNAL, Address.Get(), Address.Size());
     while (Sent < 0 && errno == EINTR);
     ::close(Fd);
     return Sent == static_cast<ssize_t>(D.size());

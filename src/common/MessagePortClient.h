@@ -27,13 +27,8 @@ TPortDatagram EncodePortMessage(const TPortMessage &Message);
 // Empty for anything that is not exactly one datagram of the form above.
 std::optional<TPortMessage> DecodePortMessage(const std::uint8_t *Data, std::size_t Size);
 
-// The directory of the ports: $XDG_RUNTIME_DIR when set, else a directory of this user
-// under $TMPDIR (or /tmp), created by the receiving side when Create is set. Either must
-// be a real directory owned by this user that nobody else may enter; empty when not.
-std::string MessagePortDirectory(bool Create);
-
-// The socket path of the port of window Wnd; empty when there is no usable directory
-// or the path does not fit a socket address.
+// The socket path of the port of window Wnd, in the user's runtime folder (RuntimeDirectory.h),
+// which the receiving side creates; empty when there is no usable folder.
 std::string MessagePortPath(std::uint32_t Wnd, bool CreateDirectory = false);
 
 // Sends one message to the port of Wnd. A window without a port (or handle 0) is like a

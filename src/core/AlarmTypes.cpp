@@ -23,10 +23,8 @@ TStringList SoundList;
 
 std::int32_t TPeltaroList::Add(TPeltaro *Item)
 {
-    const std::int32_t Position = FCount;
-    ++FCount;
-    FList.resize(static_cast<std::size_t>(FCount));
-    FList[static_cast<std::size_t>(Position)].reset(Item);
+    const std::int32_t Position = Count();
+    FList.emplace_back(Item);
     Item->m_Index = Position;
     return Position;
 }
@@ -34,8 +32,7 @@ std::int32_t TPeltaroList::Add(TPeltaro *Item)
 void TPeltaroList::Delete(std::int32_t Index)
 {
     FList.erase(FList.begin() + Index);
-    --FCount;
-    for (std::int32_t I = Index; I < FCount; ++I)
+    for (std::int32_t I = Index; I < Count(); ++I)
         FList[static_cast<std::size_t>(I)]->m_Index = I;
 }
 
@@ -44,7 +41,6 @@ void TPeltaroList::Clear()
     for (auto &Item : FList)  // in list order
         Item.reset();
     FList.clear();
-    FCount = 0;
 }
 
 QString IntToStr2(std::int32_t Value)
@@ -85,29 +81,44 @@ bool IsKnownRepeat(std::int32_t Repeat) { return static_cast<std::uint32_t>(Repe
 
 [[noreturn]] void RaiseRepeatError() { throw EAlarmError("Error Message"); }
 
+// The alarm's time of day in minutes after midnight. An hour or minute outside its
+// range, which only a hand-edited settings file holds, counts as that many minutes
+// taken modulo one day: hour -1 is 23:00, hour 25 is 01:00, minute 90 is 01:30. So
+// every alarm falls on a real time of day, and a day search after a firing always
+// leads past the tick that fired it: the alarm fires once per due day, never at every
+// tick (hour -1 weighted onto tomorrow's date would be 23:00 today again) and never
+// skips a day (hour 25 weighted onto tomorrow would be the day after).
+std::int64_t MinuteOfDay(const TPeltaro &Alarm)
+{
+    constexpr std::int64_t MinutesPerDay = 24 * 60;
+    const std::int64_t Minutes = std::int64_t{Alarm.m_Hour} * 60 + Alarm.m_Minute;
+    return (Minutes % MinutesPerDay + MinutesPerDay) % MinutesPerDay;
+}
+
 // The alarm's time of day on a date.
 std::int64_t AlarmTimeOn(const TPeltaro &Alarm, std::int64_t Year, std::int64_t Month, std::int64_t Day)
 {
-    return DateToSeconds(Year, Month, Day, Alarm.m_Hour, Alarm.m_Minute, 0);
+    return DateToSeconds(Year, Month, Day, 0, MinuteOfDay(Alarm), 0);
 }
 
 // Steps day by day from Day for at most Steps days and stops early on the first day
-// IsTicked accepts (the last day is taken all the same). The walk is made on dates
-// at midnight and the alarm's time is weighted in afterwards: an hour of 24 or more
-// or a minute of 60 or more, which only a hand-edited settings file can hold, then
-// simply lands that many hours or minutes later instead of failing the date step.
+// IsTicked accepts (the last day is taken all the same). Returns false when not even
+// one step could be made: Day is the calendar's last (or not a date at all), and the
+// alarm keeps Day's time.
 template <typename Ticked>
-void SearchDay(TPeltaro &Alarm, const SYSTEMTIME &Day, int Steps, Ticked IsTicked)
+bool SearchDay(TPeltaro &Alarm, const SYSTEMTIME &Day, int Steps, Ticked IsTicked)
 {
     SYSTEMTIME Work{};
     Work.wYear = Day.wYear;
     Work.wMonth = Day.wMonth;
     Work.wDay = Day.wDay;
+    bool Moved = false;
     for (int Step = 0; Step < Steps; ++Step) {
         SYSTEMTIME Next;
         if (!IncSystemTime(Work, Next, 86'400))
             break;  // the end of the calendar: keep the last day reached
         Work = Next;
+        Moved = true;
         if (IsTicked(Work))
             break;
     }
@@ -115,6 +126,7 @@ void SearchDay(TPeltaro &Alarm, const SYSTEMTIME &Day, int Steps, Ticked IsTicke
     Alarm.m_Date.Month = static_cast<std::uint8_t>(Work.wMonth);
     Alarm.m_Date.Day = static_cast<std::uint8_t>(Work.wDay);
     Alarm.m_NextAlarm = AlarmTimeOn(Alarm, Work.wYear, Work.wMonth, Work.wDay);
+    return Moved;
 }
 
 bool WeekdayTicked(const TPeltaro &Alarm, const SYSTEMTIME &Day)
@@ -128,21 +140,19 @@ bool MonthDayTicked(const TPeltaro &Alarm, const SYSTEMTIME &Day)
 }
 
 // After a firing, or when today no longer qualifies: the next day by the alarm's mode.
-void ScheduleAfter(TPeltaro &Alarm, const SYSTEMTIME &Day)
+// False when there is no later day to move to.
+bool ScheduleAfter(TPeltaro &Alarm, const SYSTEMTIME &Day)
 {
     switch (Alarm.m_Repeat) {
     case rmOnce:
     case rmEveryDay:
-        SearchDay(Alarm, Day, 1, [](const SYSTEMTIME &) { return true; });
-        break;
+        return SearchDay(Alarm, Day, 1, [](const SYSTEMTIME &) { return true; });
     case rmWeekly:
-        SearchDay(Alarm, Day, 7, [&](const SYSTEMTIME &D) { return WeekdayTicked(Alarm, D); });
-        break;
+        return SearchDay(Alarm, Day, 7, [&](const SYSTEMTIME &D) { return WeekdayTicked(Alarm, D); });
     case rmMonth:
-        SearchDay(Alarm, Day, 31, [&](const SYSTEMTIME &D) { return MonthDayTicked(Alarm, D); });
-        break;
+        return SearchDay(Alarm, Day, 31, [&](const SYSTEMTIME &D) { return MonthDayTicked(Alarm, D); });
     default:
-        break;
+        return false;
     }
 }
 
@@ -197,10 +207,10 @@ void TPeltaro::OnTimer(const SYSTEMTIME &LocalTime)
     PostMessage(MainWindowHandle, WMAlarm, reinterpret_cast<WPARAM>(this), 0);
     if (!IsKnownRepeat(m_Repeat))
         RaiseRepeatError();
-    if (m_Repeat == rmOnce || m_Repeat == rmSpecifiedDate)
+    // On the calendar's last day there is no later day: rather than stay due and fire at
+    // every tick, the alarm expires.
+    if (m_Repeat == rmOnce || m_Repeat == rmSpecifiedDate || !ScheduleAfter(*this, Today(LocalTime)))
         m_Expired = true;
-    else
-        ScheduleAfter(*this, Today(LocalTime));
 }
 
 QString TPeltaro::GetNextTimeString(const SYSTEMTIME &LocalTime) const
@@ -210,9 +220,10 @@ QString TPeltaro::GetNextTimeString(const SYSTEMTIME &LocalTime) const
         return QStringLiteral("Expired.");
     // Every row of the list is refreshed every second, so the text is put
     // together by hand rather than through the general formatter.
-    const std::int64_t Left = m_NextAlarm - Now;
-    const std::int64_t Days = Left / 86'400;
-    const std::int64_t Rest = Left % 86'400;
+    // Unsigned: the difference is positive and fits, however far apart the two ends lie.
+    const std::uint64_t Left = static_cast<std::uint64_t>(m_NextAlarm) - static_cast<std::uint64_t>(Now);
+    const std::uint64_t Days = Left / 86'400;
+    const std::uint64_t Rest = Left % 86'400;
     char Text[48];
     char *P = Text;
     if (Days == 1) {
@@ -221,14 +232,14 @@ QString TPeltaro::GetNextTimeString(const SYSTEMTIME &LocalTime) const
     } else if (Days > 1) {
         char Digits[20];
         int N = 0;
-        for (std::int64_t D = Days; D > 0; D /= 10)
+        for (std::uint64_t D = Days; D > 0; D /= 10)
             Digits[N++] = static_cast<char>('0' + D % 10);
         while (N > 0)
             *P++ = Digits[--N];
         for (const char *S = " days, "; *S; ++S)
             *P++ = *S;
     }
-    const std::int64_t Parts[3] = {Rest / 3'600, Rest / 60 % 60, Rest % 60};
+    const std::uint64_t Parts[3] = {Rest / 3'600, Rest / 60 % 60, Rest % 60};
     for (int I = 0; I < 3; ++I) {
         if (I > 0)
             *P++ = ':';

@@ -80,7 +80,7 @@ public:
     // Takes ownership; returns the new position, which also becomes Item->m_Index.
     std::int32_t Add(TPeltaro *Item);
     void Delete(std::int32_t Index);
-    std::int32_t Count() const { return FCount; }
+    std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
     TPeltaro *operator[](std::int32_t Index) const { return Get(Index); }
     void Clear();
     ~TPeltaroList() { Clear(); }
@@ -90,7 +90,6 @@ protected:
 
 private:
     std::vector<std::unique_ptr<TPeltaro>> FList;
-    std::int32_t FCount = 0;
 };
 
 extern TPeltaroList AlarmList;

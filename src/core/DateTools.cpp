@@ -1,30 +1,27 @@
 #include "DateTools.h"
 
+#include "Calendar.h"
+
 namespace peltaro {
-
-namespace {
-
-constexpr std::int32_t MonthDays[2][12] = {
-    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-};
-
-bool IsLeapYear(std::int64_t Year) { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
-
-} // namespace
 
 std::int64_t DateToSeconds(std::int64_t Year, std::int64_t Month, std::int64_t Day, std::int64_t Hour,
                            std::int64_t Minute, std::int64_t Second)
 {
-    const auto &Row = MonthDays[IsLeapYear(Year) ? 1 : 0];
-    std::int64_t Days = Day;
+    // The sums and products are made on unsigned words, which wrap around by definition:
+    // near the ends of the 64-bit range they give the two's-complement values of the
+    // formula, as the design's 64-bit arithmetic does, instead of undefined behaviour.
+    using Word = std::uint64_t;
+    Word Days = static_cast<Word>(Day);
     // A month past December (only a hand-edited settings file holds one) counts
     // whole years' worth of months and no more: the table is never read past its end.
     for (std::int64_t M = 1; M < Month && M <= 12; ++M)
-        Days += Row[M - 1];
-    const std::int64_t Y = Year - 1;  // division truncates toward zero, so year 0 gives -365
-    Days += Y * 365 + Y / 4 - Y / 100 + Y / 400;
-    return Days * 86'400 + Hour * 3'600 + Minute * 60 + Second;
+        Days += static_cast<Word>(DaysInMonth(Year, static_cast<int>(M)));
+    // division truncates toward zero, so year 0 gives -365
+    const std::int64_t Y = static_cast<std::int64_t>(static_cast<Word>(Year) - 1);
+    Days += static_cast<Word>(Y) * 365 + static_cast<Word>(Y / 4) - static_cast<Word>(Y / 100) +
+            static_cast<Word>(Y / 400);
+    return static_cast<std::int64_t>(Days * 86'400 + static_cast<Word>(Hour) * 3'600 +
+                                     static_cast<Word>(Minute) * 60 + static_cast<Word>(Second));
 }
 
 std::int64_t SystemTimeToSeconds(const SYSTEMTIME &LocalTime)
@@ -38,7 +35,9 @@ bool IncSystemTime(const SYSTEMTIME &Source, SYSTEMTIME &Dest, std::int64_t Seco
     FILETIME Time = 0;
     if (!SystemTimeToFileTime(Source, Time))
         return false;
-    Time += static_cast<FILETIME>(Seconds * 10'000'000);
+    // unsigned, so that a move past the 64-bit range wraps around as the design's
+    // 64-bit file-time sum does, without undefined behaviour
+    Time += static_cast<FILETIME>(Seconds) * 10'000'000u;
     SYSTEMTIME Result;
     if (!FileTimeToSystemTime(Time, Result))
         return false;

@@ -6,7 +6,7 @@
 #include <xmmintrin.h>
 #endif
 
-namespace {
+namespace peltaro {
 
 void MaskFloatingPointExceptions()
 {
@@ -24,8 +24,12 @@ void MaskFloatingPointExceptions()
 #endif
 }
 
+} // namespace peltaro
+
+namespace {
+
 struct TFloatingPointStartUp {
-    TFloatingPointStartUp() { MaskFloatingPointExceptions(); }
+    TFloatingPointStartUp() { peltaro::MaskFloatingPointExceptions(); }
 };
 const TFloatingPointStartUp StartUp;
 

@@ -64,9 +64,9 @@ void InitPaths()
     ResourcePath = AppPath + QStringLiteral("Resource/");
     DataPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
                ProductTitle + QLatin1Char('/');
-    // Only the last level is made; a missing documents folder shows up later as a
-    // failed read or write in the data folder.
-    QDir().mkdir(DataPath);
+    // A new account may have no documents folder yet: make it too, or the first
+    // exit could not save what the user set.
+    QDir().mkpath(DataPath);
 }
 
 std::unique_ptr<QMessageBox> CreateMsgBox(const QString &Text, UINT Flags)

@@ -4,14 +4,18 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,14 +23,6 @@
 namespace peltaro {
 
 namespace {
-
-// Comments and processing instructions are kept so that an element holding one next
-// to its text is seen and refused; a lone whitespace text is kept so that a name of
-// blanks reads back as written.
-// An element's first text is kept as its own value rather than as a node: a large
-// file then needs half the nodes.
-constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
-                                pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 std::string Quoted(const QString &FileName) { return '"' + FileName.toStdString() + '"'; }
 
@@ -112,22 +108,8 @@ public:
     std::string Out;
 };
 
-// The line of a byte offset in FileName, counted again from the file itself: a parse in
-// place has changed the bytes in memory.
-std::string LineOf(const QString &FileName, std::ptrdiff_t Offset)
-{
-    if (Offset < 0)
-        return {};
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray Head = File.read(Offset);
-    return "line " + std::to_string(1 + Head.count('\n')) + ": ";
-}
-
-// The offset of the first byte that is not part of a well-formed UTF-8 sequence, or -1.
-// The XML library takes such bytes as they come, and a name read through them would
-// come back altered and be saved so at the next exit.
+// The offset of the first byte that is not part of a well-formed UTF-8 sequence, or -1;
+// it lets an error say why the parser stopped there.
 std::ptrdiff_t FirstInvalidUtf8(const unsigned char *Data, std::size_t Size)
 {
     std::size_t I = 0;
@@ -183,7 +165,275 @@ std::string EscapedAttribute(std::string_view Value)
     return Out;
 }
 
+// The length in UTF-16 units of the character at I when XML 1.0 can hold it (its
+// production Char, which no reference gets round either), else 0.
+qsizetype XmlCharLength(QStringView Text, qsizetype I)
+{
+    const char16_t U = Text[I].unicode();
+    if (QChar::isHighSurrogate(U))
+        return I + 1 < Text.size() && QChar::isLowSurrogate(Text[I + 1].unicode()) ? 2 : 0;
+    const bool Holds = U == 0x9 || U == 0xA || U == 0xD || (U >= 0x20 && U <= 0xD7FF) || (U >= 0xE000 && U <= 0xFFFD);
+    return Holds ? 1 : 0;
+}
+
+// The UTF-8 of a text for the file. A character that XML 1.0 cannot hold (a control
+// character other than tab, line feed and carriage return, NUL among them, U+FFFE,
+// U+FFFF, or half of a surrogate pair) becomes U+FFFD, the replacement character: the
+// file stays one that the program and every XML reader can read back, the rest of the
+// text is kept whole, and the mark shows where something was.
+QByteArray XmlText(const QString &Value)
+{
+    QString Clean;
+    bool Changed = false;
+    for (qsizetype I = 0; I < Value.size();) {
+        const qsizetype Length = XmlCharLength(Value, I);
+        if (Length == 0 && !Changed) {
+            Clean = Value.left(I);
+            Changed = true;
+        }
+        if (Changed)
+            Clean += Length ? QStringView(Value).mid(I, Length) : QStringView(u"\uFFFD");
+        I += Length ? Length : 1;
+    }
+    return (Changed ? Clean : Value).toUtf8();
+}
+
+// Whether Name is what a save of the file Base names its new text while writing it:
+// "." + Base + "." + one to eight small hexadecimal digits + ".tmp".
+bool IsTemporaryOf(std::string_view Name, std::string_view Base)
+{
+    constexpr std::string_view Suffix = ".tmp";
+    if (Name.size() < Base.size() + 3 + Suffix.size() || Name[0] != '.' || Name.substr(1, Base.size()) != Base ||
+        Name[1 + Base.size()] != '.' || !Name.ends_with(Suffix))
+        return false;
+    const std::string_view Hex = Name.substr(Base.size() + 2, Name.size() - Base.size() - 2 - Suffix.size());
+    return Hex.size() <= 8 &&
+           std::all_of(Hex.begin(), Hex.end(), [](char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); });
+}
+
+// A save killed half-way leaves its new text under the temporary name; the next save of
+// the same file removes it. Only regular files of that naming, of this file and of this
+// user, are removed; the program runs once per user, so no other save is under way.
+void RemoveStaleTemporaries(const QByteArray &Folder, const QByteArray &Base)
+{
+    DIR *Dir = ::opendir(Folder.constData());
+    if (!Dir)
+        return;  // the save itself reports what is wrong with the folder
+    const std::string_view BaseName(Base.constData(), static_cast<std::size_t>(Base.size()));
+    while (const dirent *Entry = ::readdir(Dir)) {
+        struct stat St {};
+        if (IsTemporaryOf(Entry->d_name, BaseName) &&
+            ::fstatat(::dirfd(Dir), Entry->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode) &&
+            St.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(Dir), Entry->d_name, 0);
+    }
+    ::closedir(Dir);
+}
+
+[[noreturn]] void CannotRead(const QString &FileName, const std::string &Why)
+{
+    throw EXMLDocError(Quoted(FileName) + ": cannot be read (" + Why + ")");
+}
+
+// The whole of a data file. Anything but a regular file is refused: opening does not
+// wait for a writer of a named pipe, and nothing is read from a device.
+QByteArray ReadRegularFile(const QString &FileName)
+{
+    const int Fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0)
+        CannotRead(FileName, std::strerror(errno));
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } Closer{Fd};
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0)
+        CannotRead(FileName, std::strerror(errno));
+    if (!S_ISREG(St.st_mode))
+        CannotRead(FileName, "not a regular file");
+    QByteArray Text;
+    try {
+        Text = QByteArray(static_cast<qsizetype>(St.st_size), Qt::Uninitialized);
+        qsizetype Done = 0;
+        for (;;) {
+            if (Done == Text.size())  // the file may have grown since
+                Text.resize(Done + 64 * 1024);
+            const ssize_t N = ::read(Fd, Text.data() + Done, static_cast<std::size_t>(Text.size() - Done));
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N < 0)
+                CannotRead(FileName, std::strerror(errno));
+            if (N == 0)
+                break;
+            Done += N;
+        }
+        Text.truncate(Done);
+    } catch (const std::bad_alloc &) {
+        CannotRead(FileName, "too large to hold in memory");
+    }
+    return Text;
+}
+
+// Hands the whole of Text to Parser, in pieces of what one call takes.
+bool ParseAll(XML_Parser Parser, const QByteArray &Text)
+{
+    constexpr qsizetype Piece = 1 << 30;
+    qsizetype Done = 0;
+    do {
+        const qsizetype Size = std::min(Piece, Text.size() - Done);
+        if (XML_Parse(Parser, Text.constData() + Done, static_cast<int>(Size), Done + Size == Text.size()) !=
+            XML_STATUS_OK)
+            return false;
+        Done += Size;
+    } while (Done < Text.size());
+    return true;
+}
+
+// The line of the element whose start tag begins at byte Offset of Text, or 0. Asked for
+// only when an error names an element: counting lines while reading would cost more
+// than the rest of the reading.
+unsigned long LineOfElementAt(const QByteArray &Text, std::int64_t Offset)
+{
+    struct TSearch {
+        XML_Parser Parser;
+        std::int64_t Offset;
+        unsigned long Line = 0;
+        static void XMLCALL Start(void *User, const XML_Char *, const XML_Char **)
+        {
+            TSearch &S = *static_cast<TSearch *>(User);
+            if (XML_GetCurrentByteIndex(S.Parser) == S.Offset) {
+                S.Line = XML_GetCurrentLineNumber(S.Parser);
+                XML_StopParser(S.Parser, XML_FALSE);
+            }
+        }
+    } Search{XML_ParserCreate(nullptr), Offset};
+    if (!Search.Parser)
+        return 0;
+    XML_SetUserData(Search.Parser, &Search);
+    XML_SetStartElementHandler(Search.Parser, &TSearch::Start);
+    ParseAll(Search.Parser, Text);
+    XML_ParserFree(Search.Parser);
+    return Search.Line;
+}
+
 } // namespace
+
+// Reads a file's text into a document with expat, which checks that the text is
+// well-formed XML and decodes whatever encoding it declares (UTF-8, UTF-16, ISO-8859-1,
+// US-ASCII) to UTF-8. Comments and processing instructions become nodes, so that an
+// element holding one beside its text is seen and refused. A text of blanks between
+// other nodes is layout and is dropped; one that is an element's whole content is
+// kept, so that a name of blanks reads back as written. A document type declaration
+// is refused: these files never hold one, and its entities and default attributes
+// would make the file say more than its elements do.
+class TXMLDocument::TReader {
+public:
+    explicit TReader(TXMLDocument &Document) : FDoc(Document), FCurrent(Document.FDoc), FParser(XML_ParserCreate(nullptr))
+    {
+        if (!FParser)
+            throw std::bad_alloc();
+        XML_SetUserData(FParser, this);
+        XML_SetElementHandler(FParser, &TReader::StartElement, &TReader::EndElement);
+        XML_SetCharacterDataHandler(FParser, &TReader::Characters);
+        XML_SetCdataSectionHandler(FParser, &TReader::StartCdata, &TReader::EndCdata);
+        XML_SetCommentHandler(FParser, &TReader::Comment);
+        XML_SetProcessingInstructionHandler(FParser, &TReader::Instruction);
+        XML_SetStartDoctypeDeclHandler(FParser, &TReader::Doctype);
+    }
+    ~TReader() { XML_ParserFree(FParser); }
+    TReader(const TReader &) = delete;
+    TReader &operator=(const TReader &) = delete;
+
+    void Read(const QByteArray &Text)
+    {
+        if (!ParseAll(FParser, Text))
+            Refuse(Text);
+    }
+
+private:
+    static TReader &Of(void *User) { return *static_cast<TReader *>(User); }
+
+    static void XMLCALL StartElement(void *User, const XML_Char *Name, const XML_Char **Attributes)
+    {
+        TReader &R = Of(User);
+        R.Flush(false);
+        R.FCurrent = R.FCurrent.append_child(Name);
+        R.FDoc.FElementOffsets.emplace_back(R.FCurrent.internal_object(), XML_GetCurrentByteIndex(R.FParser));
+        for (; *Attributes; Attributes += 2)
+            R.FCurrent.append_attribute(Attributes[0]).set_value(Attributes[1]);
+    }
+    static void XMLCALL EndElement(void *User, const XML_Char *)
+    {
+        TReader &R = Of(User);
+        R.Flush(true);
+        R.FCurrent = R.FCurrent.parent();
+    }
+    static void XMLCALL Characters(void *User, const XML_Char *Text, int Size)
+    {
+        Of(User).FText.append(Text, static_cast<std::size_t>(Size));
+    }
+    static void XMLCALL StartCdata(void *User)
+    {
+        Of(User).Flush(false);
+    }
+    static void XMLCALL EndCdata(void *User)
+    {
+        TReader &R = Of(User);
+        R.FCurrent.append_child(pugi::node_cdata).set_value(R.FText.data(), R.FText.size());
+        R.FText.clear();
+    }
+    static void XMLCALL Comment(void *User, const XML_Char *Text)
+    {
+        TReader &R = Of(User);
+        R.Flush(false);
+        R.FCurrent.append_child(pugi::node_comment).set_value(Text);
+    }
+    static void XMLCALL Instruction(void *User, const XML_Char *Target, const XML_Char *Data)
+    {
+        TReader &R = Of(User);
+        R.Flush(false);
+        pugi::xml_node Node = R.FCurrent.append_child(pugi::node_pi);
+        Node.set_name(Target);
+        Node.set_value(Data);
+    }
+    static void XMLCALL Doctype(void *User, const XML_Char *, const XML_Char *, const XML_Char *, int)
+    {
+        TReader &R = Of(User);
+        R.FRefusal = "a document type declaration, which these files never hold";
+        XML_StopParser(R.FParser, XML_FALSE);
+    }
+
+    // The text read since the last node becomes a node of its own.
+    void Flush(bool AtEnd)
+    {
+        if (FText.empty())
+            return;
+        const bool Blank = FText.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!Blank || (AtEnd && !FCurrent.first_child()))
+            FCurrent.append_child(pugi::node_pcdata).set_value(FText.data(), FText.size());
+        FText.clear();
+    }
+
+    [[noreturn]] void Refuse(const QByteArray &Text) const
+    {
+        const std::string Where = Quoted(FDoc.FFileName) + ": line " + std::to_string(XML_GetCurrentLineNumber(FParser)) + ": ";
+        if (!FRefusal.empty())
+            throw EXMLDocError(Where + "not accepted (" + FRefusal + ")");
+        const XML_Error Code = XML_GetErrorCode(FParser);
+        std::string Why = XML_ErrorString(Code);
+        if ((Code == XML_ERROR_INVALID_TOKEN || Code == XML_ERROR_PARTIAL_CHAR) &&
+            FirstInvalidUtf8(reinterpret_cast<const unsigned char *>(Text.constData()),
+                             static_cast<std::size_t>(Text.size())) == XML_GetCurrentByteIndex(FParser))
+            Why = "a byte that is not UTF-8";
+        throw EXMLDocError(Where + "not well-formed XML (" + Why + ")");
+    }
+
+    TXMLDocument &FDoc;
+    pugi::xml_node FCurrent;
+    XML_Parser FParser;
+    std::string FText;  // since the last node
+    std::string FRefusal;
+};
 
 // The new text is complete on disk under a temporary name beside the file before it
 // takes the file's name, so an interrupted or failed save leaves the previous file
@@ -198,7 +448,10 @@ public:
         FTarget = QFile::encodeName(Target);
 
         struct stat Old {};
-        const bool HasOld = ::stat(FTarget.constData(), &Old) == 0 && !S_ISDIR(Old.st_mode);
+        const bool HasOld = ::stat(FTarget.constData(), &Old) == 0;
+        // Only a regular file is replaced: a named pipe, a device or a folder stays as it was.
+        if (HasOld && !S_ISREG(Old.st_mode))
+            Fail("not a regular file", 0);
         // A file made read-only is refused, not silently replaced through its folder.
         if (HasOld && ::access(FTarget.constData(), W_OK) != 0)
             Fail("the file is read-only", errno);
@@ -206,6 +459,7 @@ public:
         const QFileInfo TargetInfo(Target);
         FFolder = QFile::encodeName(TargetInfo.absolutePath());
         const QByteArray Base = QFile::encodeName(TargetInfo.fileName());
+        RemoveStaleTemporaries(FFolder, Base);
         for (int Try = 0; Try < 100 && FFd < 0; ++Try) {
             FTemp = FFolder + "/." + Base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
             FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -279,9 +533,11 @@ private:
         FBuffer.clear();
     }
 
+    // Error is an errno value, or 0 when What says it all.
     [[noreturn]] void Fail(const char *What, int Error) const
     {
-        throw EXMLDocError(Quoted(FFileName) + ": cannot be written (" + What + ": " + std::strerror(Error) + ")");
+        throw EXMLDocError(Quoted(FFileName) + ": cannot be written (" + What +
+                           (Error ? std::string(": ") + std::strerror(Error) : std::string()) + ")");
     }
 
     QString FFileName;
@@ -386,32 +642,8 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &FileName, const 
 {
     std::shared_ptr<TXMLDocument> Doc(new TXMLDocument);
     Doc->FFileName = FileName;
-
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EXMLDocError(Quoted(FileName) + ": cannot be read (" + File.errorString().toStdString() + ")");
-    Doc->FBuffer = File.readAll();
-    if (File.error() != QFileDevice::NoError)
-        throw EXMLDocError(Quoted(FileName) + ": cannot be read (" + File.errorString().toStdString() + ")");
-
-    // Checked before the parse in place changes the bytes; it counts only for a UTF-8 text.
-    const std::ptrdiff_t BadByte = FirstInvalidUtf8(reinterpret_cast<const unsigned char *>(Doc->FBuffer.constData()),
-                                                    static_cast<std::size_t>(Doc->FBuffer.size()));
-    // Parsed in place: a large file is not copied once more.
-    const pugi::xml_parse_result Result = Doc->FDoc.load_buffer_inplace(
-        Doc->FBuffer.data(), static_cast<std::size_t>(Doc->FBuffer.size()), ParseFlags);
-    Doc->FLinesKnown = Result.encoding == pugi::encoding_utf8;
-    if (!Result)
-        throw EXMLDocError(Quoted(FileName) + ": " + (Doc->FLinesKnown ? LineOf(FileName, Result.offset) : "") +
-                           "not well-formed XML (" + Result.description() + ")");
-    if (Doc->FLinesKnown && BadByte >= 0)
-        throw EXMLDocError(Quoted(FileName) + ": " + LineOf(FileName, BadByte) +
-                           "not well-formed XML (a byte that is not UTF-8)");
-    int Roots = 0;
-    for (pugi::xml_node N = Doc->FDoc.first_child(); N; N = N.next_sibling())
-        Roots += N.type() == pugi::node_element;
-    if (Roots != 1)
-        throw EXMLDocError(Quoted(FileName) + ": not well-formed XML (more than one root element)");
+    Doc->FText = ReadRegularFile(FileName);
+    TReader(*Doc).Read(Doc->FText);
     const pugi::xml_node Root = Doc->FDoc.document_element();
     if (std::strcmp(Root.name(), RootName) != 0)
         Doc->Fail(Root, std::string("the root element is ") + Root.name() + ", not " + RootName);
@@ -457,39 +689,27 @@ void TXMLDocument::SaveToFile(const QString &FileName)
 
 void TXMLDocument::Fail(pugi::xml_node Where, const std::string &What) const
 {
-    const std::string Line = FLinesKnown && Where ? LineOf(FFileName, Where.offset_debug()) : std::string();
+    std::string Line;
+    const auto Found = std::find_if(FElementOffsets.begin(), FElementOffsets.end(),
+                                    [&](const auto &E) { return E.first == Where.internal_object(); });
+    if (Found != FElementOffsets.end())
+        if (const unsigned long N = LineOfElementAt(FText, Found->second))
+            Line = "line " + std::to_string(N) + ": ";
     throw EXMLDocError(Quoted(FFileName) + ": " + Line + What);
 }
 
 std::string_view TXMLNode::RawText(pugi::xml_node Element) const
 {
-    if (!Element)
-        return {};
-    // A loaded element keeps its first text as its own value; anything beside it is a second piece.
-    const char *Own = Element.value();
     const pugi::xml_node First = Element.first_child();
-    if (*Own && !First)
-        return Own;
     if (!First)
         return {};
-    if (*Own || First.next_sibling() || (First.type() != pugi::node_pcdata && First.type() != pugi::node_cdata))
+    if (First.next_sibling() || (First.type() != pugi::node_pcdata && First.type() != pugi::node_cdata))
         FDocument->Fail(Element, "the element " + ElementPath(Element) + " holds more than a single piece of text");
     return First.value();
 }
 
 pugi::xml_node TXMLNode::Emptied(pugi::xml_node Element)
 {
-    if (*Element.value()) {
-        // A text kept as the element's own value cannot be cleared in place: a fresh
-        // element of the same name and attributes takes the old one's place.
-        pugi::xml_node Parent = Element.parent();
-        pugi::xml_node Fresh = Parent.insert_child_before(Element.name(), Element);
-        for (const pugi::xml_attribute A : Element.attributes())
-            Fresh.append_copy(A);
-        Parent.remove_child(Element);
-        FDocument->NodesRemoved();
-        return Fresh;
-    }
     while (const pugi::xml_node C = Element.first_child())
         Element.remove_child(C);
     return Element;
@@ -506,7 +726,7 @@ void TXMLNode::SetNodeText(const QString &Value)
     FNode = Emptied(FNode);
     if (Value.isEmpty())
         return;
-    const QByteArray Utf8 = Value.toUtf8();
+    const QByteArray Utf8 = XmlText(Value);
     FNode.append_child(pugi::node_pcdata).set_value(Utf8.constData(), static_cast<std::size_t>(Utf8.size()));
 }
 
@@ -592,7 +812,7 @@ void TXMLNode::SetChildText(const char *Name, const QString &Value)
     pugi::xml_node Child = ChildForWrite(Name);
     if (Value.isEmpty())
         return;
-    const QByteArray Utf8 = Value.toUtf8();
+    const QByteArray Utf8 = XmlText(Value);
     Child.append_child(pugi::node_pcdata).set_value(Utf8.constData(), static_cast<std::size_t>(Utf8.size()));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// What the two typed XML bindings share: a document that remembers the file it came
-// from (every error names it), the strict reading of one element's text into a typed
-// value, and a save that never leaves a half-written file behind.
+// What the two typed XML bindings share: a document read only from well-formed XML,
+// which remembers the file it came from (every error names it), the strict reading of
+// one element's text into a typed value, and a save that writes nothing but XML 1.0
+// and never leaves a half-written file behind.
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace peltaro {
@@ -25,7 +27,8 @@ public:
 
 class TXMLDocument {
 public:
-    // Parses FileName and checks that its one root element is called RootName.
+    // Reads FileName, which must be a regular file holding well-formed XML without a
+    // document type declaration, and checks that its root element is called RootName.
     static std::shared_ptr<TXMLDocument> Load(const QString &FileName, const char *RootName);
     // A document holding the declaration (version "1.0") and an empty root element RootName.
     static std::shared_ptr<TXMLDocument> Create(const char *RootName);
@@ -46,12 +49,13 @@ public:
 
 private:
     friend class TXMLFileWriter;
+    class TReader;
     TXMLDocument() = default;
 
     pugi::xml_document FDoc;
     QString FFileName;
-    QByteArray FBuffer;  // the text parsed in place; the document's strings point into it
-    bool FLinesKnown = false;
+    QByteArray FText;  // of the file, to find the line of an element that an error names
+    std::vector<std::pair<pugi::xml_node_struct *, std::int64_t>> FElementOffsets;  // in FText
     std::uint64_t FGeneration = 0;
 };
 

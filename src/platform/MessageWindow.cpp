@@ -1,13 +1,13 @@
 #include "MessageWindow.h"
 
+#include "HandleRegistry.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 namespace peltaro {
 
@@ -22,15 +22,9 @@ public:
     TMessage Message;
 };
 
-struct Registry {
-    std::mutex Mutex;
-    std::unordered_map<HWND, std::shared_ptr<TWndMethod>> Windows;
-    HWND LastHandle = 0;
-};
-
-Registry &Windows()
+THandleRegistry<HWND, TWndMethod> &Windows()
 {
-    static Registry Instance;
+    static THandleRegistry<HWND, TWndMethod> Instance;
     return Instance;
 }
 
@@ -43,15 +37,9 @@ public:
         if (Event->type() != PostedMessageType)
             return;
         auto *Posted = static_cast<PostedMessage *>(Event);
-        std::shared_ptr<TWndMethod> Method;
-        {
-            Registry &R = Windows();
-            std::lock_guard Lock(R.Mutex);
-            auto It = R.Windows.find(Posted->Wnd);
-            if (It == R.Windows.end())
-                return;
-            Method = It->second;
-        }
+        const std::shared_ptr<TWndMethod> Method = Windows().Find(Posted->Wnd);
+        if (!Method)
+            return;
         TMessage Message = Posted->Message;
         (*Method)(Message);
     }
@@ -76,33 +64,19 @@ Dispatcher *EnsureDispatcher()
 HWND AllocateHWnd(TWndMethod Method)
 {
     EnsureDispatcher();
-    Registry &R = Windows();
-    std::lock_guard Lock(R.Mutex);
-    do
-        ++R.LastHandle;
-    while (R.LastHandle == 0 || R.Windows.count(R.LastHandle));
-    R.Windows.emplace(R.LastHandle, std::make_shared<TWndMethod>(std::move(Method)));
-    return R.LastHandle;
+    return Windows().Add(std::make_shared<TWndMethod>(std::move(Method)));
 }
 
 void DeallocateHWnd(HWND Wnd)
 {
-    std::shared_ptr<TWndMethod> Released;  // destroyed outside the lock
-    Registry &R = Windows();
-    std::lock_guard Lock(R.Mutex);
-    auto It = R.Windows.find(Wnd);
-    if (It != R.Windows.end()) {
-        Released = std::move(It->second);
-        R.Windows.erase(It);
-    }
+    Windows().Remove(Wnd);
 }
 
 bool PostMessage(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    Registry &R = Windows();
-    std::lock_guard Lock(R.Mutex);
     Dispatcher *D = TheDispatcher.load();
-    if (!D || Wnd == 0 || !R.Windows.count(Wnd))
+    // A window released after this check gets the message dropped at delivery.
+    if (!D || Wnd == 0 || !Windows().Contains(Wnd))
         return false;
     QCoreApplication::postEvent(D, new PostedMessage(Wnd, TMessage{Msg, wParam, lParam, 0}));
     return true;

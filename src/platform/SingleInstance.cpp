@@ -1,6 +1,6 @@
 #include "SingleInstance.h"
 
-#include "MessagePortClient.h"
+#include "RuntimeDirectory.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,7 +17,7 @@ constexpr char ShowRequest = 'S';
 
 QString Folder()
 {
-    return QString::fromStdString(MessagePortDirectory(true));
+    return QString::fromStdString(UserRuntimeDirectory(true));
 }
 
 } // namespace

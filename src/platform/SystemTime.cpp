@@ -1,5 +1,7 @@
 #include "SystemTime.h"
 
+#include "Calendar.h"
+
 #include <ctime>
 #include <mutex>
 #include <time.h>
@@ -11,14 +13,6 @@ namespace {
 constexpr std::uint64_t TicksPerMillisecond = 10'000;
 constexpr std::uint64_t TicksPerSecond = 10'000'000;
 constexpr std::uint64_t TicksPerDay = TicksPerSecond * 86'400;
-
-bool IsLeap(int Year) { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
-
-int DaysInMonth(int Year, int Month)
-{
-    static constexpr int Lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return Month == 2 && IsLeap(Year) ? 29 : Lengths[Month - 1];
-}
 
 // Days from 0000-03-01 to the given date (proleptic Gregorian), for years >= 1.
 constexpr std::int64_t DaysFromCivil(std::int64_t Year, std::int64_t Month, std::int64_t Day)

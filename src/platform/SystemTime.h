@@ -3,7 +3,6 @@
 // 64-bit count of 100-nanosecond units since 1601-01-01 00:00 (a "file time").
 // No time zone is ever applied: a file time here is the local reading itself.
 
-#include "TickCount.h"
 #include "WinTypes.h"
 
 #include <cstdint>

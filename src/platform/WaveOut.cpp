@@ -1,25 +1,19 @@
 #include "WaveOut.h"
 
+#include "HandleRegistry.h"
 #include "MessageWindow.h"
 #include "WaveOutDevice.h"
 
 #include <atomic>
 #include <cstring>
-#include <unordered_map>
 
 namespace peltaro {
 
 namespace {
 
-struct DeviceRegistry {
-    std::mutex Mutex;
-    std::unordered_map<HWAVEOUT, std::unique_ptr<TWaveOutDevice>> Devices;
-    HWAVEOUT LastHandle = 0;
-};
-
-DeviceRegistry &Registry()
+THandleRegistry<HWAVEOUT, TWaveOutDevice> &Devices()
 {
-    static DeviceRegistry Instance;
+    static THandleRegistry<HWAVEOUT, TWaveOutDevice> Instance;
     return Instance;
 }
 
@@ -37,10 +31,7 @@ bool IsTakenFormat(const WAVEFORMATEX &F)
 
 TWaveOutDevice *FindWaveOutDevice(HWAVEOUT Handle)
 {
-    DeviceRegistry &R = Registry();
-    std::lock_guard Lock(R.Mutex);
-    auto It = R.Devices.find(Handle);
-    return It == R.Devices.end() ? nullptr : It->second.get();
+    return Devices().Find(Handle).get();  // the registry keeps it until waveOutClose
 }
 
 TWaveOutDevice::TWaveOutDevice(HWAVEOUT Handle, HWND Callback, const WAVEFORMATEX &Format, DWORD Volume)
@@ -189,20 +180,12 @@ MMRESULT waveOutOpen(HWAVEOUT *phwo, UINT uDeviceID, const WAVEFORMATEX *pwfx, s
     const HWND Callback = fdwOpen == CALLBACK_WINDOW ? static_cast<HWND>(dwCallback) : 0;
     TWaveOutBackend &Output = Backend ? *Backend : SdlWaveOutBackend();
 
-    DeviceRegistry &R = Registry();
-    HWAVEOUT Handle;
-    {
-        std::lock_guard Lock(R.Mutex);
-        Handle = ++R.LastHandle;  // never reused within a run
-    }
-    auto Device = std::make_unique<TWaveOutDevice>(Handle, Callback, *pwfx, Output.InitialVolume());
+    const HWAVEOUT Handle = Devices().Reserve();
+    auto Device = std::make_shared<TWaveOutDevice>(Handle, Callback, *pwfx, Output.InitialVolume());
     Device->Stream = Output.Open(*pwfx, *Device);
     if (!Device->Stream)
         return MMSYSERR_NODRIVER;
-    {
-        std::lock_guard Lock(R.Mutex);
-        R.Devices.emplace(Handle, std::move(Device));
-    }
+    Devices().Insert(Handle, std::move(Device));
     *phwo = Handle;
     if (Callback != 0)
         PostMessage(Callback, MM_WOM_OPEN, Handle, 0);
@@ -251,18 +234,12 @@ MMRESULT waveOutReset(HWAVEOUT hwo)
 
 MMRESULT waveOutClose(HWAVEOUT hwo)
 {
-    std::unique_ptr<TWaveOutDevice> Device;
-    {
-        DeviceRegistry &R = Registry();
-        std::lock_guard Lock(R.Mutex);
-        auto It = R.Devices.find(hwo);
-        if (It == R.Devices.end())
-            return MMSYSERR_INVALHANDLE;
-        if (It->second->HasQueued())
-            return WAVERR_STILLPLAYING;
-        Device = std::move(It->second);
-        R.Devices.erase(It);
-    }
+    TWaveOutDevice *Open = FindWaveOutDevice(hwo);
+    if (!Open)
+        return MMSYSERR_INVALHANDLE;
+    if (Open->HasQueued())
+        return WAVERR_STILLPLAYING;
+    const std::shared_ptr<TWaveOutDevice> Device = Devices().Remove(hwo);
     Device->Stream.reset();  // the output's thread is done with the device after this
     if (Device->Callback() != 0)
         PostMessage(Device->Callback(), MM_WOM_CLOSE, hwo, 0);
@@ -275,17 +252,6 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume)
     if (!Device)
         return MMSYSERR_INVALHANDLE;
     Device->SetVolume(dwVolume);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD *pdwVolume)
-{
-    TWaveOutDevice *Device = FindWaveOutDevice(hwo);
-    if (!Device)
-        return MMSYSERR_INVALHANDLE;
-    if (pdwVolume == nullptr)
-        return MMSYSERR_INVALPARAM;
-    *pdwVolume = Device->Volume();
     return MMSYSERR_NOERROR;
 }
 

@@ -78,7 +78,6 @@ MMRESULT waveOutReset(HWAVEOUT hwo);
 MMRESULT waveOutClose(HWAVEOUT hwo);
 // Low 16 bits: left gain, high 16 bits: right gain; 0xFFFF is unity.
 MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
-MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD *pdwVolume);
 
 class TWaveOutDevice;
 

@@ -1,7 +1,7 @@
 #pragma once
 // What lies under wave-out: an output that pulls samples from the queue of one
 // open device. The SDL2 output is the default; tests install the test output
-// (WaveOutTest.h), which plays only when told to.
+// (WaveOutTestDevice.h), which plays only when told to.
 
 #include "WaveOut.h"
 

@@ -33,7 +33,6 @@ public:
 
     HWAVEOUT Handle() const { return FHandle; }
     HWND Callback() const { return FCallback; }
-    const WAVEFORMATEX &Format() const { return FFormat; }
 
     std::unique_ptr<TWaveOutStream> Stream;
 

@@ -24,6 +24,8 @@ public:
     TAlarmPlayer &operator=(const TAlarmPlayer &) = delete;
 
     HWAVEOUT WaveOut() const { return FWaveOut; }
+    // Lets a caller tell whether the sound that plays is the one it started.
+    const TOnAlarmPlayerStop &OnStop() const { return FOnStop; }
 
 private:
     void WndProc(TMessage &Message);

@@ -107,8 +107,13 @@ TApplication::TApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
 
 bool TApplication::notify(QObject *Receiver, QEvent *Event)
 {
+    return RunReportingErrors([&] { return QApplication::notify(Receiver, Event); });
+}
+
+bool RunReportingErrors(const std::function<bool()> &Handler)
+{
     try {
-        return QApplication::notify(Receiver, Event);
+        return Handler();
     } catch (...) {
         MsgBox(0, ErrorText(std::current_exception()), MB_OK | MB_ICONERROR);
         return false;

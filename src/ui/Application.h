@@ -16,6 +16,9 @@ public:
     bool notify(QObject *Receiver, QEvent *Event) override;
 };
 
+// Runs Handler; an error it raises is shown in a box with its text and gives false.
+bool RunReportingErrors(const std::function<bool()> &Handler);
+
 // The run time's report of an error that ends the start or the shut-down: a box
 // titled "Application Error" with the error's text.
 void ShowApplicationError(const QString &Text);

@@ -132,8 +132,11 @@ void LoadImages()
         {"Expand.png", &ImageExpand},     {"Hide.png", &ImageHide},       {"Clock1.png", &ImageClock1},
         {"Clock2.png", &ImageClock2},
     };
-    for (const Entry &E : Entries)
-        *E.Image = LoadImageFile(ResourcePath + QLatin1String(E.Name));
+    for (const Entry &E : Entries) {
+        QImage *Loaded = LoadImageFile(ResourcePath + QLatin1String(E.Name));
+        delete *E.Image;  // loaded once in a run; a second load (tests) replaces
+        *E.Image = Loaded;
+    }
     TextFont = MakeTextFont();
 }
 

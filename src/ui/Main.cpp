@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "AlarmListTab.h"
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
 #include "Functions.h"
@@ -77,8 +78,8 @@ TfrmQuorinexPeltaro::TfrmQuorinexPeltaro()
     PageControl1->setDocumentMode(true);
     Timer = new TimerTab(PageControl1);
     TabSheet1 = Timer;
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    AlarmClock = new AlarmListTab(PageControl1);
+    TabSheet2 = AlarmClock;
     OptionsPage = new OptionsTab(PageControl1);
     TabSheet3 = OptionsPage;
     PageControl1->addTab(TabSheet1, QStringLiteral("Timer"));
@@ -164,17 +165,10 @@ void TfrmQuorinexPeltaro::Timer1Timer()
     GetLocalTime(Now);
     for (std::int32_t I = 0; I < AlarmList.Count(); ++I)
         AlarmList[I]->OnTimer(Now);
+    AlarmClock->RefreshNextAlarm(Now);
 }
 
-void TfrmQuorinexPeltaro::OnTickTimer()
-{
-    TimerSeconds = TimerSeconds - 1;
-    if (TimerSeconds == 0) {
-        TimerRunning = false;
-        StopTickPlayer();
-        PostMessage(FHandle, WMTimerAlarm, 0, 0);
-    }
-}
+void TfrmQuorinexPeltaro::OnTickTimer() { Timer->OnTickTimer(); }
 
 void TfrmQuorinexPeltaro::BringToFront()
 {
@@ -235,6 +229,7 @@ void TfrmQuorinexPeltaro::showEvent(QShowEvent *Event)
 
 void TfrmQuorinexPeltaro::WMFirstShowHandler()
 {
+    Timer->FirstShow();
     if (!IsStartUpLaunch())
         return;
     if (!TrayAvailable()) {

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace peltaro {
 
+class AlarmListTab;
 class TPeltaro;
 class TimerTab;
 class OptionsTab;
@@ -57,6 +58,7 @@ public:
     QWidget *TabSheet2 = nullptr;
     QWidget *TabSheet3 = nullptr;
     TimerTab *Timer = nullptr;
+    AlarmListTab *AlarmClock = nullptr;
     OptionsTab *OptionsPage = nullptr;
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;

@@ -9,8 +9,10 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace drumelin;
@@ -112,11 +114,18 @@ TEST(ConverterRules, ProgressIsDueOnlyAfterMoreThanTheInterval)
         EXPECT_EQ(ProgressDue(C.Now, C.Last), C.Due) << C.Now << " after " << C.Last;
 }
 
-TEST(ConverterRules, TickCountIsMonotonicMilliseconds)
+TEST(ConverterRules, TickCountCountsMilliseconds)
 {
+    // A sleep of 300 ms shows as at least 300 ticks (less one for the rounding down),
+    // and as no more than the steady clock saw inside the two ticks, with room for a
+    // loaded machine: a tick of whole seconds gives 0 or 1000.
     const std::uint32_t First = GetTickCount();
-    const std::uint32_t Second = GetTickCount();
-    EXPECT_LE(static_cast<std::uint32_t>(Second - First), 1000u);
+    const auto Start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto Slept = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start);
+    const std::uint32_t Elapsed = GetTickCount() - First;
+    EXPECT_GE(Elapsed, 299u);
+    EXPECT_LE(Elapsed, Slept.count() + 250);
 }
 
 TEST(WavHeader, HoldsTheFixedFormAndBothSizes)

@@ -1,10 +1,10 @@
 #include "ConverterRun.h"
 
 #include "ConverterMessages.h"
+#include "EventLoop.h"
 #include "MessagePort.h"
 #include "WavCheck.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,21 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace peltaro;
 
 namespace {
 
 constexpr int RunTimeoutMs = 180000;
-
-void ProcessFor(const std::function<bool()> &Done, int TimeoutMs)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done() && Timer.elapsed() < TimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool IsFinal(UINT Msg) { return Msg == WM_CONVERTER_DONE || Msg == WM_CONVERTER_FAILED; }
 
@@ -85,7 +76,7 @@ TConverterRun RunDrumelin(const QStringList &Arguments, const QString &Target, c
 
         bool Finished = false;
         QObject::connect(&Process, &QProcess::finished, [&] { Finished = true; });
-        ProcessFor([&] { return Finished; }, RunTimeoutMs);
+        RunEventsUntil([&] { return Finished; }, RunTimeoutMs);
         if (!Finished) {
             Run.TimedOut = true;
             Process.kill();
@@ -94,11 +85,8 @@ TConverterRun RunDrumelin(const QStringList &Arguments, const QString &Target, c
         Run.ElapsedMs = Clock.elapsed();
         Run.ExitCode = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -2000;
         // Everything was sent before the exit, so whatever is due is queued in the port already.
-        ProcessFor([&] { return GotFinal; }, Run.ExitCode == 0 ? 300 : 0);
-        for (int I = 0; I < 5; ++I) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents();
-        }
+        RunEventsUntil([&] { return GotFinal; }, Run.ExitCode == 0 ? 300 : 0);
+        DeliverQueued();
     }
     DeallocateHWnd(Wnd);
     return Run;

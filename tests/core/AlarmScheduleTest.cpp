@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+#include <memory>
 #include <vector>
 
 using namespace peltaro;
@@ -264,19 +267,19 @@ TEST_F(Schedule, AnUnknownRepeatModeIsAnnouncedAndRaisedAtEveryTick)
 
 TEST_F(Schedule, ValuesOnlyAHandEditedFileHolds)
 {
-    // Hours and minutes past their ranges are weighted onto the day found, the day walk itself never fails
+    // An hour or minute past its range is counted in minutes modulo a day: 25:75 is 02:15
     SetNow(At(2014, 2, 17, 9, 0));
     TPeltaro Late = MakeAlarm(rmEveryDay, 25, 75);
     Late.ResetValues();
-    EXPECT_EQ(Late.m_NextAlarm, Secs(2014, 2, 17, 25, 75)) << "still ahead today";
+    EXPECT_EQ(Late.m_NextAlarm, Secs(2014, 2, 18, 2, 15)) << "02:15 has passed today";
     Late.OnTimer(At(2014, 2, 18, 2, 15));
-    EXPECT_EQ(Late.m_NextAlarm, Secs(2014, 2, 19, 25, 75));
+    EXPECT_EQ(Late.m_NextAlarm, Secs(2014, 2, 19, 2, 15)) << "the next day, not the day after";
     EXPECT_EQ(Late.m_Date.Value(), 2014u + 2 * 65536 + 19 * 16777216);
 
-    TPeltaro Weekly = MakeAlarm(rmWeekly, 48, 0);
+    TPeltaro Weekly = MakeAlarm(rmWeekly, 48, 0);  // 00:00
     Weekly.m_Week[2] = true;  // Wednesday
     Weekly.OnTimer(At(2014, 2, 17, 9, 0));
-    EXPECT_EQ(Weekly.m_NextAlarm, Secs(2014, 2, 19, 48, 0));
+    EXPECT_EQ(Weekly.m_NextAlarm, Secs(2014, 2, 19, 0, 0));
 
     // a specified date with a month outside 1..12
     TPeltaro Odd = MakeAlarm(rmSpecifiedDate, 8, 0);
@@ -287,6 +290,89 @@ TEST_F(Schedule, ValuesOnlyAHandEditedFileHolds)
     Odd.ResetValues();
     EXPECT_LT(Odd.m_NextAlarm, 0);
     EXPECT_EQ(Odd.GetNextTimeStringEx(), "Expired.");
+}
+
+TEST_F(Schedule, AnyStoredHourAndMinuteFiresOncePerDueDayInEveryMode)
+{
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    // As a hand-edited file may hold them, and the time of day they stand for: the
+    // minutes they add up to, modulo a day. 2^31 - 1 = 24 x 89,478,485 + 7
+    // = 1,440 x 1,491,308 + 127; -2^31 = -24 x 89,478,486 + 16 = -1,440 x 1,491,309 + 1,312.
+    struct Time {
+        std::int32_t Hour, Minute;
+        int H, M;
+    } Times[] = {
+        {-1, 0, 23, 0},     {-24, 0, 0, 0},     {-25, 30, 23, 30},  {24, 0, 0, 0},      {25, 0, 1, 0},
+        {47, 59, 23, 59},   {99, 0, 3, 0},      {0, -1, 23, 59},    {0, 60, 1, 0},      {0, 1'440, 0, 0},
+        {12, -721, 23, 59}, {Max, 0, 7, 0},     {Min, 0, 16, 0},    {0, Max, 2, 7},     {0, Min, 21, 52},
+        {Max, Max, 9, 7},   {Min, Min, 13, 52}, {Min, Max, 18, 7},  {Max, Min, 4, 52},
+        {0, 0, 0, 0},       {8, 30, 8, 30},     {23, 59, 23, 59},  // and three in range
+    };
+    // Set on Sunday 2014-02-16 in its last second; Monday the 17th is the due day of each
+    // mode: Monday ticked, the 17th ticked, the date the 17th.
+    SetNow(At(2014, 2, 16, 23, 59, 59));
+    std::vector<std::unique_ptr<TPeltaro>> Alarms;
+    for (const Time &T : Times)
+        for (std::int32_t Repeat = rmOnce; Repeat <= rmSpecifiedDate; ++Repeat) {
+            auto A = std::make_unique<TPeltaro>(MakeAlarm(Repeat, T.Hour, T.Minute));
+            A->m_Week[0] = true;
+            A->m_Day[16] = true;
+            A->m_Date.SetValue(2014 + 2 * 65536 + 17 * 16777216);
+            A->ResetValues();
+            Alarms.push_back(std::move(A));
+        }
+
+    // One tick a second through the whole day, every alarm asked at each, as the main window does.
+    std::map<const TPeltaro *, std::vector<int>> Fired;  // the second of the day of each announcement
+    SYSTEMTIME Tick = At(2014, 2, 17);
+    for (int Second = 0; Second < 86'400; ++Second) {
+        Tick.wHour = static_cast<WORD>(Second / 3'600);
+        Tick.wMinute = static_cast<WORD>(Second / 60 % 60);
+        Tick.wSecond = static_cast<WORD>(Second % 60);
+        for (const auto &A : Alarms)
+            A->OnTimer(Tick);
+        for (const TPeltaro *A : Deliver())
+            Fired[A].push_back(Second);
+    }
+
+    for (std::size_t I = 0; I < Alarms.size(); ++I) {
+        const TPeltaro &A = *Alarms[I];
+        const Time &T = Times[I / 5];
+        SCOPED_TRACE(testing::Message() << "hour " << A.m_Hour << ", minute " << A.m_Minute << ", "
+                                        << RepeatNames[static_cast<std::size_t>(A.m_Repeat)].toStdString());
+        EXPECT_EQ(Fired[&A], std::vector<int>{(T.H * 60 + T.M) * 60}) << "once, at " << T.H << ':' << T.M;
+        switch (A.m_Repeat) {
+        case rmOnce:
+        case rmSpecifiedDate:
+            EXPECT_TRUE(A.m_Expired);
+            break;
+        case rmEveryDay:
+            EXPECT_EQ(A.m_NextAlarm, Secs(2014, 2, 18, T.H, T.M));
+            break;
+        case rmWeekly:
+            EXPECT_EQ(A.m_NextAlarm, Secs(2014, 2, 24, T.H, T.M));
+            break;
+        case rmMonth:
+            EXPECT_EQ(A.m_NextAlarm, Secs(2014, 3, 17, T.H, T.M));
+            break;
+        }
+    }
+}
+
+TEST_F(Schedule, PastTheCalendarsEndARepeatingAlarmFiresOnceAndExpires)
+{
+    // 30827 is the last year a reading converts: from a day after it no day search can
+    // step, and the alarm would otherwise stay due
+    for (std::int32_t Repeat : {rmEveryDay, rmWeekly, rmMonth}) {
+        TPeltaro A = MakeAlarm(Repeat, 8, 0);
+        A.m_NextAlarm = Secs(30828, 1, 1, 8, 0);
+        A.OnTimer(At(30828, 1, 1, 8, 0));
+        EXPECT_EQ(Deliver().size(), 1u);
+        EXPECT_TRUE(A.m_Expired);
+        A.OnTimer(At(30828, 1, 1, 8, 0, 1));
+        EXPECT_TRUE(Deliver().empty());
+    }
 }
 
 TEST_F(Schedule, TimeLeftTexts)
@@ -310,9 +396,14 @@ TEST_F(Schedule, TimeLeftTexts)
         A.m_NextAlarm = N + C.Left;
         EXPECT_EQ(A.GetNextTimeString(Now), C.Text) << C.Left;
     }
+    // 2014-02-17 to 9999-12-31 is 2,916,778 days; from 09:00 to 08:00 is one hour short
     A.m_NextAlarm = Secs(9999, 12, 31, 8, 0);
-    const std::int64_t Days = (A.m_NextAlarm - N) / 86'400;
-    EXPECT_EQ(A.GetNextTimeString(Now), QStringLiteral("%1 days, 23:00:00").arg(Days));
+    EXPECT_EQ(A.GetNextTimeString(Now), "2916777 days, 23:00:00");
+    // further apart than a signed difference can hold: year 0 (an unset date) is
+    // -31,449,600 seconds, and 2^63 - 1 + 31,449,600 seconds is 106,751,991,167,664 days,
+    // 15:30:07
+    A.m_NextAlarm = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(A.GetNextTimeString(At(0, 1, 1)), "106751991167664 days, 15:30:07");
 
     SetNow(Now);
     A.m_NextAlarm = N + 61;

@@ -321,7 +321,7 @@ TEST_F(ConfiguresFile, ADamagedFileRaisesNamingItAndStaysAsItWas)
         {"", "not well-formed"},
         {"   \n", "not well-formed"},
         {R"(<Peltaro version="1"><StartUp>true</Peltaro>)", "not well-formed"},
-        {R"(<Peltaro version="1"/><Peltaro version="1"/>)", "more than one root element"},
+        {R"(<Peltaro version="1"/><Peltaro version="1"/>)", "not well-formed XML (junk after document element)"},
         {R"(<Settings version="1"><StartUp>true</StartUp></Settings>)", "root element is Settings, not Peltaro"},
         {R"(<peltaro version="1"/>)", "root element is peltaro"},
         {R"(<Peltaro version="x1"/>)", "attribute version of Peltaro holds \"x1\", which is not an integer"},
@@ -555,7 +555,7 @@ TEST_F(ConfiguresFile, ALoadedDocumentReadsAndRewritesItsTexts)
     WriteFile(ConfiguresPath(), Text);
     TXMLPeltaroType Root = LoadConfiguresDocument(ConfiguresPath());
     EXPECT_TRUE(Text.endsWith(QByteArray::fromStdString(Root.OwnerDocument()->SaveToString()).mid(21)))
-        << "texts kept as their element's own value print as they were read";
+        << "a loaded document prints its texts as they were read";
     TXMLAlermType First = Root.AlermItem(0);
     EXPECT_EQ(First.GetName(), "a & b");
     First.SetName("new");

@@ -3,6 +3,7 @@
 
 #include "AlarmTypes.h"
 #include "Functions.h"
+#include "SharedState.h"
 #include "TestEnv.h"
 
 #include <QByteArray>
@@ -34,18 +35,7 @@ protected:
         Home.reset();
     }
 
-    static void ResetShared()
-    {
-        peltaro::Options = peltaro::TAppOptions{};
-        peltaro::BalloonHintCount = 0;
-        peltaro::BalloonHintCount1 = 0;
-        peltaro::ClockFrame = false;
-        peltaro::ClockExpand = false;
-        peltaro::AlarmList.Clear();
-        peltaro::SoundList.Clear();
-        peltaro::SoundList.Add(QStringLiteral("Default(1)"));
-        peltaro::SoundList.Add(QStringLiteral("Default(2)"));
-    }
+    static void ResetShared() { ResetSharedState(); }
 
     static QString ConfiguresPath() { return peltaro::DataPath + QStringLiteral("Configures.xml"); }
     static QString SoundListPath() { return peltaro::DataPath + QStringLiteral("SoundList.xml"); }

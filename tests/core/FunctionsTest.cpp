@@ -49,14 +49,14 @@ TEST(Folders, ASecondStartLeavesTheDataFolderAndItsFilesAlone)
     EXPECT_EQ(F.readAll(), "kept");
 }
 
-TEST(Folders, OnlyTheLastLevelIsCreated)
+TEST(Folders, AMissingDocumentsFolderIsMadeToo)
 {
+    // A new account often has no documents folder; without one no exit could save.
     TestHome Home;
     ASSERT_TRUE(QDir(Home.Documents()).removeRecursively());
     InitPaths();
     EXPECT_EQ(DataPath, Home.Documents() + "/Quorinex Peltaro/");
-    EXPECT_FALSE(QDir(Home.Documents()).exists()) << "a missing documents folder is not made";
-    EXPECT_FALSE(QDir(DataPath).exists());
+    EXPECT_TRUE(QDir(DataPath).exists());
 }
 
 TEST(MessageBox, FlagsChooseButtonsIconAndDefault)
@@ -155,16 +155,97 @@ TEST(StartUpSwitch, WholeArgumentInAnyLetterCase)
         EXPECT_EQ(IsStartUpLaunch(C.Arguments), C.Expected) << C.Arguments.join(' ').toStdString();
 }
 
-TEST(FloatingPoint, EveryExceptionIsMaskedFromTheStart)
-{
-    EXPECT_NE(&PeltaroFloatingPointStartUp, nullptr) << "the start-up code was left out of the program";
-    EXPECT_EQ(fegetexcept(), 0);
+namespace {
+
+constexpr unsigned AllSseMasks = 0x1F80;  // invalid, denormal, zero divide, overflow, underflow, inexact
+constexpr unsigned AllX87Masks = 0x3F;    // the same six
+
+struct TFloatingPointMode {
+    int Enabled = 0;  // the exceptions that fenv reports unmasked
+    unsigned SseMasks = 0;
+    unsigned X87Masks = 0;
+
+    bool AllMasked() const
+    {
 #if defined(__x86_64__) || defined(__i386__)
-    EXPECT_EQ(_mm_getcsr() & 0x1F80u, 0x1F80u) << "SSE: invalid, denormal, zero divide, overflow, underflow, inexact";
+        return Enabled == 0 && SseMasks == AllSseMasks && X87Masks == AllX87Masks;
+#else
+        return Enabled == 0;
+#endif
+    }
+};
+
+TFloatingPointMode ReadFloatingPointMode()
+{
+    TFloatingPointMode Mode;
+    Mode.Enabled = fegetexcept();
+#if defined(__x86_64__) || defined(__i386__)
+    Mode.SseMasks = _mm_getcsr() & AllSseMasks;
     unsigned short X87Control = 0;
     asm volatile("fnstcw %0" : "=m"(X87Control));
-    EXPECT_EQ(X87Control & 0x3F, 0x3F);
+    Mode.X87Masks = X87Control & AllX87Masks;
 #endif
+    return Mode;
+}
+
+// Unmasks all six exceptions in both units, the pending flags cleared first so that
+// nothing traps at once.
+void UnmaskFloatingPointExceptions()
+{
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() & ~(AllSseMasks | 0x3Fu));  // the masks and the flags raised
+    asm volatile("fnclex");
+    unsigned short X87Control = 0;
+    asm volatile("fnstcw %0" : "=m"(X87Control));
+    X87Control &= static_cast<unsigned short>(~AllX87Masks);
+    asm volatile("fldcw %0" : : "m"(X87Control));
+#endif
+}
+
+// The test's own way back to a fully masked unit, for when the routine fails.
+void MaskAgain()
+{
+    fedisableexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() | AllSseMasks);
+    unsigned short X87Control = 0;
+    asm volatile("fnstcw %0" : "=m"(X87Control));
+    X87Control |= AllX87Masks;
+    asm volatile("fldcw %0" : : "m"(X87Control));
+#endif
+}
+
+} // namespace
+
+// The start-up's routine, referred to weakly for the same reason.
+namespace peltaro {
+__attribute__((weak)) void MaskFloatingPointExceptions();
+}
+
+TEST(FloatingPoint, EveryExceptionIsMaskedFromTheStart)
+{
+    ASSERT_NE(&PeltaroFloatingPointStartUp, nullptr) << "the start-up code was left out of the program";
+    ASSERT_NE(&peltaro::MaskFloatingPointExceptions, nullptr);
+    // This platform starts a process with every exception masked, so the routine's work
+    // shows only after everything has been unmasked.
+    UnmaskFloatingPointExceptions();
+    const TFloatingPointMode Unmasked = ReadFloatingPointMode();
+    peltaro::MaskFloatingPointExceptions();
+    const TFloatingPointMode Masked = ReadFloatingPointMode();
+    if (!Masked.AllMasked())
+        MaskAgain();  // so that what follows fails rather than traps
+
+    EXPECT_EQ(Unmasked.Enabled, FE_ALL_EXCEPT) << "the test could not unmask";
+    EXPECT_EQ(Masked.Enabled, 0);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(Unmasked.SseMasks, 0u);
+    EXPECT_EQ(Unmasked.X87Masks, 0u);
+    EXPECT_EQ(Masked.SseMasks, AllSseMasks) << "SSE: invalid, denormal, zero divide, overflow, underflow, inexact";
+    EXPECT_EQ(Masked.X87Masks, AllX87Masks) << "x87: the same six";
+#endif
+    ASSERT_TRUE(Masked.AllMasked());
     volatile double One = 1.0, Zero = 0.0, Huge = std::numeric_limits<double>::max();
     EXPECT_EQ(One / Zero, std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(Zero / Zero));

@@ -1,7 +1,7 @@
+#include "EventLoop.h"
 #include "MessageWindow.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,6 @@
 #include <vector>
 
 using namespace peltaro;
-
-namespace {
-
-void ProcessUntil(const std::function<bool()> &Done, int TimeoutMs = 5000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done() && Timer.elapsed() < TimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
 
 TEST(MessageWindow, DeliversPostedMessagesInOrderOnTheMainThread)
 {
@@ -35,7 +23,7 @@ TEST(MessageWindow, DeliversPostedMessagesInOrderOnTheMainThread)
     EXPECT_TRUE(PostMessage(Wnd, WM_USER + 1, 7, -3));
     EXPECT_TRUE(PostMessage(Wnd, WM_USER + 2, 8, 0));
     EXPECT_TRUE(Received.empty()) << "posting never delivers at once";
-    ProcessUntil([&] { return Received.size() == 2; });
+    RunEventsUntil([&] { return Received.size() == 2; });
     ASSERT_EQ(Received.size(), 2u);
     EXPECT_EQ(Received[0].Msg, WM_USER + 1);
     EXPECT_EQ(Received[0].WParam, 7u);
@@ -63,7 +51,7 @@ TEST(MessageWindow, FromOtherThreadsEveryMessageArrivesOnTheMainThreadInPerThrea
         });
     for (auto &T : Threads)
         T.join();
-    ProcessUntil([&] {
+    RunEventsUntil([&] {
         std::size_t Total = 0;
         for (auto &S : Seen)
             Total += S.size();
@@ -107,7 +95,7 @@ TEST(MessageWindow, AProcedureMayReleaseItsOwnWindowAndDropTheRest)
     });
     PostMessage(Wnd, WM_USER, 0, 0);
     PostMessage(Wnd, WM_USER, 1, 0);
-    ProcessUntil([&] { return Calls > 0; });
+    RunEventsUntil([&] { return Calls > 0; });
     QCoreApplication::processEvents();
     EXPECT_EQ(Calls, 1);
 }

@@ -43,18 +43,18 @@ TEST_F(AlarmPlayer, PlaysTheSoundOnceThenRemovesItselfAndCallsBack)
     EXPECT_EQ(Output.Queue(Device)[0]->dwBufferLength, Clip.size());
 
     EXPECT_EQ(Output.Play(Device, Clip.size() - 4), Slice(Clip, 0, Clip.size() - 4));
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Calls, 0);
     EXPECT_EQ(Output.Play(Device, 4), Slice(Clip, Clip.size() - 4, 4));
     EXPECT_EQ(Calls, 0) << "the callback waits for the completion message";
     EXPECT_TRUE(Output.Queue(Device).empty()) << "nothing loops the sound";
 
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Calls, 1);
     EXPECT_TRUE(PlayerGone);
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
     EXPECT_TRUE(Output.Devices().empty());
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Calls, 1);
 }
 
@@ -64,7 +64,7 @@ TEST_F(AlarmPlayer, StopCallbackMayStartTheNextSound)
     bool SecondGone = false;
     PlayAlarmSound(2, 100, [&] { PlayAlarmSound(0, 50, Recorder(SecondCalls, SecondGone)); });
     Output.FinishNext(Output.Newest());
-    DeliverMessages();
+    DeliverQueued();
 
     ASSERT_NE(ActiveAlarmPlayer, nullptr);
     ASSERT_EQ(Output.Devices().size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(AlarmPlayer, StopCallbackMayStartTheNextSound)
     EXPECT_EQ(SecondCalls, 0);
 
     Output.FinishNext(Output.Newest());
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(SecondCalls, 1);
     EXPECT_TRUE(SecondGone);
 }
@@ -99,7 +99,7 @@ TEST_F(AlarmPlayer, StoppedOrReplacedSoundNeverCallsBack)
     Output.FinishNext(Output.Newest());
     StopAlarmSound();
 
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Calls, 0);
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
 }
@@ -162,7 +162,7 @@ TEST_F(AlarmPlayer, WithoutADeviceThePlayerStaysSilentUntilStopped)
     EXPECT_EQ(ActiveAlarmPlayer->WaveOut(), 0u);
     EXPECT_EQ(Output.OpenCalls(), 1);
     SetAlarmSoundVolume(50);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_NE(ActiveAlarmPlayer, nullptr);
     StopAlarmSound();
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
@@ -183,7 +183,7 @@ TEST_F(AlarmPlayer, IndexPastTheListEndsThePlayerAndReachesTheCaller)
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
     EXPECT_EQ(Output.OpenCalls(), 2);
     EXPECT_TRUE(Output.Devices().empty()) << "the partly built player closes its device";
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Calls, 0);
 }
 
@@ -196,7 +196,7 @@ TEST_F(AlarmPlayer, MissingSoundFilePlaysNothingAndEndsAtOnce)
     ASSERT_EQ(Output.Queue(Device).size(), 1u);
     EXPECT_EQ(Output.Queue(Device)[0]->dwBufferLength, 0u);
     EXPECT_EQ(Output.Play(Device, 16), Bytes(16, 0));
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Calls, 1);
     EXPECT_TRUE(PlayerGone);
 }

@@ -15,14 +15,7 @@ namespace {
 
 // Leaves no player and no stand-in behind, however the test ends.
 struct PlayersStopped {
-    ~PlayersStopped()
-    {
-        StopAlarmSound();
-        StopTickPlayer();
-        TickTimerReceiver = nullptr;
-        SoundList.Clear();
-        Options = TAppOptions{};
-    }
+    ~PlayersStopped() { ResetSharedState(); }
 };
 
 } // namespace
@@ -47,7 +40,7 @@ TEST(SdlDiskOutput, AlarmSoundReachesTheDeviceAtItsVolumeAndCallsBack)
     PlayAlarmSound(2, 50, [&] { ++Calls; });
     ASSERT_NE(ActiveAlarmPlayer, nullptr);
     ASSERT_NE(ActiveAlarmPlayer->WaveOut(), 0u) << "the disk driver did not open";
-    EXPECT_TRUE(RunMessagesUntil([&] { return Calls > 0; }, 20.0)) << "no stop callback";
+    EXPECT_TRUE(RunEventsUntil([&] { return Calls > 0; }, 20000)) << "no stop callback";
     EXPECT_EQ(Calls, 1);
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
 
@@ -103,11 +96,11 @@ TEST(SdlDummyOutput, TickPlayerStepsOncePerPlayedSecond)
     StartTickPlayer();
     ASSERT_NE(ActiveTickPlayer->WaveOut(), 0u) << "the dummy driver did not open";
     // A reload while the device plays the queued buffers.
-    EXPECT_TRUE(RunMessagesUntil([&] { return Clock.Steps.size() >= 1; }, 10.0));
+    EXPECT_TRUE(RunEventsUntil([&] { return Clock.Steps.size() >= 1; }, 10000));
     Options.TickIndex = 1;
     ReloadTick();
     ApplyTickVolume();
-    EXPECT_TRUE(RunMessagesUntil([&] { return Clock.Steps.size() >= 3; }, 10.0));
+    EXPECT_TRUE(RunEventsUntil([&] { return Clock.Steps.size() >= 3; }, 10000));
     StopTickPlayer();
 
     ASSERT_EQ(Clock.Steps.size(), 3u);

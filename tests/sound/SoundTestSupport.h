@@ -4,13 +4,14 @@
 
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
+#include "EventLoop.h"
 #include "Functions.h"
+#include "SharedState.h"
 #include "TestEnv.h"
 #include "TickPlayer.h"
 #include "WavFormat.h"
-#include "WaveOutTest.h"
+#include "WaveOutTestDevice.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -70,23 +71,6 @@ inline Bytes Slice(const Bytes &From, std::size_t Offset, std::size_t Length)
                  From.begin() + static_cast<std::ptrdiff_t>(Offset + Length));
 }
 
-// Delivers every message posted so far.
-inline void DeliverMessages()
-{
-    QCoreApplication::sendPostedEvents();
-}
-
-// Runs the message loop until Done holds or Seconds have passed; gives Done().
-inline bool RunMessagesUntil(const std::function<bool()> &Done, double Seconds)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done() && std::chrono::steady_clock::now() < End) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return Done();
-}
-
 // The program's folders in a private home; the resource folder is a temporary
 // one too, so the tests choose which sound files it holds.
 class SoundFolders : public ::testing::Test {
@@ -97,19 +81,9 @@ protected:
         peltaro::ResourcePath = Home.Path() + QStringLiteral("/Resource/");
         ASSERT_TRUE(QDir().mkpath(peltaro::ResourcePath));
         ASSERT_TRUE(QDir(peltaro::DataPath).exists());
-        peltaro::SoundList.Clear();
-        peltaro::SoundList.Add(QStringLiteral("Default(1)"));
-        peltaro::SoundList.Add(QStringLiteral("Default(2)"));
-        peltaro::Options = peltaro::TAppOptions{};
+        ResetSharedState();
     }
-    void TearDown() override
-    {
-        peltaro::StopAlarmSound();
-        peltaro::StopTickPlayer();
-        peltaro::TickTimerReceiver = nullptr;
-        peltaro::SoundList.Clear();
-        peltaro::Options = peltaro::TAppOptions{};
-    }
+    void TearDown() override { ResetSharedState(); }
 
     void WriteResource(const QString &Name, const Bytes &Content) { WriteBytes(peltaro::ResourcePath + Name, Content); }
     void WriteData(const QString &Name, const Bytes &Content) { WriteBytes(peltaro::DataPath + Name, Content); }

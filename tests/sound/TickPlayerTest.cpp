@@ -79,7 +79,7 @@ TEST_F(TickPlayer, EachFinishedBufferGoesBackInTheQueueAndStepsOnce)
         EXPECT_EQ(Output.FinishNext(Device), FirstSecond);
         EXPECT_EQ(Output.Queue(Device).size(), 2u);
         EXPECT_EQ(Counter.Steps, Second - 1);
-        DeliverMessages();
+        DeliverQueued();
         EXPECT_EQ(Counter.Steps, Second);
         const auto Queue = Output.Queue(Device);
         ASSERT_EQ(Queue.size(), 3u);
@@ -96,13 +96,13 @@ TEST_F(TickPlayer, StepThatStopsTheCountdownEndsThePlayerInsideItsCompletion)
     };
     const HWAVEOUT Device = Start();
     Output.FinishNext(Device);
-    DeliverMessages();
+    DeliverQueued();
     Output.FinishNext(Device);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 2);
     EXPECT_EQ(ActiveTickPlayer, nullptr);
     EXPECT_TRUE(Output.Devices().empty());
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 2);
 }
 
@@ -113,7 +113,7 @@ TEST_F(TickPlayer, NoStepFollowsAStopOrARestart)
     Output.FinishNext(Device);
     StopTickPlayer();
     EXPECT_TRUE(Output.Devices().empty());
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 0);
 
     Device = Start();
@@ -122,14 +122,14 @@ TEST_F(TickPlayer, NoStepFollowsAStopOrARestart)
     StartTickPlayer();
     ASSERT_EQ(Output.Devices().size(), 1u);
     EXPECT_NE(Output.Newest(), Device);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 0);
     // The new player begins a fresh second.
     EXPECT_EQ(Output.Play(Output.Newest(), TICK_BUFFER_SIZE - 4), Slice(FirstSecond, 0, TICK_BUFFER_SIZE - 4));
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 0);
     Output.Play(Output.Newest(), 4);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 1);
 }
 
@@ -151,7 +151,7 @@ TEST_F(TickPlayer, ReloadRewritesTheQueuedBuffersWithoutAPause)
         EXPECT_EQ(Buffer, Second);
     // The buffer under way goes on with the new sound from where it was.
     EXPECT_EQ(Output.FinishNext(Device), Slice(Second, TICK_BUFFER_SIZE / 2, TICK_BUFFER_SIZE / 2));
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 1);
     EXPECT_EQ(Output.OpenCalls(), 1);
 }
@@ -186,7 +186,7 @@ TEST_F(TickPlayer, ShortOrMissingTickKeepsWhatTheBuffersHeld)
     for (const Bytes &Buffer : Buffers(Device))
         EXPECT_EQ(Buffer, Bytes(TICK_BUFFER_SIZE, 0));
     Output.FinishNext(Device);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 1);
 }
 
@@ -228,7 +228,7 @@ TEST_F(TickPlayer, WithoutADeviceNoStepEverComes)
     EXPECT_EQ(ActiveTickPlayer->WaveOut(), 0u);
     ApplyTickVolume();
     ReloadTick();
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Counter.Steps, 0);
     StopTickPlayer();
     EXPECT_EQ(ActiveTickPlayer, nullptr);

@@ -7,6 +7,7 @@
 #include "MessageWindow.h"
 
 #include <atomic>
+#include <future>
 
 using namespace peltaro;
 using namespace soundtest;
@@ -65,7 +66,7 @@ TEST_F(WaveOut, PlaysQueuedHeadersInOrderAndPostsEachAsItsLastByteGoes)
     Bytes Expected = Data[0];
     Expected.insert(Expected.end(), Data[1].begin(), Data[1].begin() + 4);
     EXPECT_EQ(Played, Expected);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices, (std::vector<Notice>{{MM_WOM_OPEN, Device, 0}, Done(0)}));
     EXPECT_EQ(Headers[0].dwFlags, WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(Headers[1].dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
@@ -73,7 +74,7 @@ TEST_F(WaveOut, PlaysQueuedHeadersInOrderAndPostsEachAsItsLastByteGoes)
     Expected = Slice(Data[1], 4, 8);
     Expected.resize(16, 0);  // silence once the queue runs out
     EXPECT_EQ(Output.Play(Device, 16), Expected);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices.back(), Done(1));
 }
 
@@ -98,7 +99,7 @@ TEST_F(WaveOut, ResetReturnsEveryQueuedHeader)
     EXPECT_EQ(waveOutClose(Device), MMSYSERR_NOERROR);
     const HWAVEOUT Closed = Device;
     Device = 0;
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices, (std::vector<Notice>{{MM_WOM_OPEN, Closed, 0},
                                             {MM_WOM_DONE, Closed, reinterpret_cast<LPARAM>(&Headers[0])},
                                             {MM_WOM_DONE, Closed, reinterpret_cast<LPARAM>(&Headers[1])},
@@ -137,7 +138,7 @@ TEST_F(WaveOut, HeaderOfNoBytesFinishesAtOnce)
     ASSERT_EQ(waveOutWrite(Device, &Empty, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     Queue(0);
     EXPECT_EQ(Output.Play(Device, 12), Data[0]);
-    DeliverMessages();
+    DeliverQueued();
     EXPECT_EQ(Notices.size(), 3u);
     EXPECT_EQ(Notices[1], (Notice{MM_WOM_DONE, Device, reinterpret_cast<LPARAM>(&Empty)}));
     EXPECT_EQ(Notices[2], Done(0));
@@ -145,9 +146,7 @@ TEST_F(WaveOut, HeaderOfNoBytesFinishesAtOnce)
 
 TEST_F(WaveOut, VolumeIsAGainPerChannel)
 {
-    DWORD Word = 0;
-    ASSERT_EQ(waveOutGetVolume(Device, &Word), MMSYSERR_NOERROR);
-    EXPECT_EQ(Word, 0xFFFFFFFFu);
+    EXPECT_EQ(Output.Volume(Device), 0xFFFFFFFFu);
     const Bytes Source = Samples(200, 5);
     WAVEHDR H{reinterpret_cast<char *>(const_cast<std::uint8_t *>(Source.data())),
               static_cast<DWORD>(Source.size()), 0, 0, 0, 0};
@@ -184,5 +183,19 @@ TEST_F(WaveOut, BufferLockKeepsTheDeviceOffQueuedSamples)
     }
     DeviceThread.join();
     EXPECT_TRUE(Played);
-    TWaveOutBufferLock NoDevice(0);  // locks nothing
+}
+
+TEST_F(WaveOut, BufferLockOfNoDeviceLeavesTheDevicePlaying)
+{
+    Queue(0);
+    std::future<Bytes> Played;
+    {
+        TWaveOutBufferLock NoDevice(0);
+        TWaveOutBufferLock Unknown(Device + 1000);
+        Played = std::async(std::launch::async, [&] { return Output.Play(Device, 4); });
+        // Released before the wait ends either way, so a failure cannot hang the test.
+        EXPECT_TRUE(Played.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+            << "a lock of no open device kept the device off its samples";
+    }
+    EXPECT_EQ(Played.get(), Slice(Data[0], 0, 4));
 }

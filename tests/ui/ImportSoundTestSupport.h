@@ -9,6 +9,7 @@
 #include "Functions.h"
 #include "ImageResource.h"
 #include "ImportSound.h"
+#include "SharedState.h"
 #include "TestEnv.h"
 #include "TickPlayer.h"
 
@@ -190,11 +191,8 @@ protected:
         peltaro::DataPath = Home.Documents() + QStringLiteral("/Quorinex Peltaro/");
         ASSERT_TRUE(QDir().mkpath(peltaro::DataPath));
         if (!peltaro::ImageSoundPlay)
-            peltaro::LoadImages();
-        peltaro::SoundList.Clear();
-        peltaro::SoundList.Add(QStringLiteral("Default(1)"));
-        peltaro::SoundList.Add(QStringLiteral("Default(2)"));
-        peltaro::Options = peltaro::TAppOptions{};
+            peltaro::LoadImages();  // kept for the whole run, as in the program
+        ResetSharedState();
         peltaro::SetMsgBoxHook([this](const QString &Text, peltaro::UINT Flags) {
             Boxes.push_back({Text, Flags});
             return Answer ? Answer(Text) : peltaro::IDYES;
@@ -203,10 +201,7 @@ protected:
     void TearDown() override
     {
         peltaro::SetMsgBoxHook({});
-        peltaro::StopAlarmSound();
-        peltaro::StopTickPlayer();
-        peltaro::SoundList.Clear();
-        peltaro::Options = peltaro::TAppOptions{};
+        ResetSharedState();
     }
 
     // A copy of the one-second tone under FileName, in a folder of its own.

@@ -8,7 +8,7 @@
 #include "MessageWindow.h"
 #include "OptionsTab.h"
 #include "SoundVolume.h"
-#include "WaveOutTest.h"
+#include "WaveOutTestDevice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

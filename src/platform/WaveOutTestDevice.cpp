@@ -1,4 +1,4 @@
-#include "WaveOutTest.h"
+#include "WaveOutTestDevice.h"
 
 #include "WaveOutDevice.h"
 

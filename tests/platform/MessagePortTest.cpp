@@ -1,45 +1,28 @@
+#include "EventLoop.h"
 #include "MessagePort.h"
 #include "MessagePortClient.h"
 #include "MessageWindow.h"
+#include "SocketAddress.h"
 #include "TestEnv.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
 using namespace peltaro;
 
 namespace {
-
-void ProcessFor(const std::function<bool()> &Done, int TimeoutMs = 5000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done() && Timer.elapsed() < TimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Lets whatever is already queued reach the window, then stops.
-void ProcessQueued()
-{
-    for (int I = 0; I < 5; ++I) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents();
-    }
-}
 
 // A window recording what it receives, for as long as the object lives.
 struct TRecordingWindow {
@@ -63,12 +46,9 @@ pid_t InChild(const std::function<void()> &Send)
 
 bool SendRaw(const std::string &Path, const void *Data, std::size_t Size)
 {
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+    const TSocketAddress Address(Path);
     const int Fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    const bool Sent = ::sendto(Fd, Data, Size, 0, reinterpret_cast<sockaddr *>(&Address), sizeof(Address)) ==
-                      static_cast<ssize_t>(Size);
+    const bool Sent = ::sendto(Fd, Data, Size, 0, Address.Get(), Address.Size()) == static_cast<ssize_t>(Size);
     ::close(Fd);
     return Sent;
 }
@@ -108,12 +88,12 @@ TEST(MessagePort, DeliversTheExpectedProcessMessagesInOrderEvenWhenSentBeforeItW
         for (const TPortMessage &M : Sent)
             PostToMessagePort(Window.Wnd, M.Msg, M.WParam, M.LParam);
     });
-    ProcessQueued();
+    DeliverQueued();
     EXPECT_TRUE(Window.Received.empty()) << "nothing is read before a sender is expected";
 
     Port.ExpectSender(Child);
-    ProcessFor([&] { return Window.Received.size() >= Sent.size(); });
-    ProcessQueued();
+    RunEventsUntil([&] { return Window.Received.size() >= Sent.size(); });
+    DeliverQueued();
     ASSERT_EQ(Window.Received.size(), Sent.size());
     for (std::size_t I = 0; I < Sent.size(); ++I) {
         EXPECT_EQ(Window.Received[I].Msg, Sent[I].Msg);
@@ -134,8 +114,8 @@ TEST(MessagePort, DropsMessagesOfEveryOtherProcess)
     const pid_t Expected = InChild([&] { PostToMessagePort(Window.Wnd, 0x0403, 3, 0); });
     ASSERT_NE(Stranger, Expected);
     Port.ExpectSender(Expected);
-    ProcessFor([&] { return !Window.Received.empty(); });
-    ProcessQueued();
+    RunEventsUntil([&] { return !Window.Received.empty(); });
+    DeliverQueued();
     ASSERT_EQ(Window.Received.size(), 1u);
     EXPECT_EQ(Window.Received[0].WParam, 3u);
 }
@@ -157,8 +137,8 @@ TEST(MessagePort, DropsMalformedDatagramsAndKeepsReading)
     ASSERT_TRUE(SendRaw(Port.Path(), Long.data(), Long.size()));
     ASSERT_TRUE(SendRaw(Port.Path(), Huge.data(), Huge.size()));
     ASSERT_TRUE(SendRaw(Port.Path(), Good.data(), Good.size()));
-    ProcessFor([&] { return !Window.Received.empty(); });
-    ProcessQueued();
+    RunEventsUntil([&] { return !Window.Received.empty(); });
+    DeliverQueued();
     ASSERT_EQ(Window.Received.size(), 1u);
     EXPECT_EQ(Window.Received[0].Msg, 0x0402u);
     EXPECT_EQ(Window.Received[0].WParam, 77u);
@@ -186,11 +166,9 @@ TEST(MessagePort, TakesOverAStaleSocketButNotALivePort)
     ASSERT_FALSE(Path.empty());
     {
         // A port of a process that died: the socket file stays behind.
-        sockaddr_un Address{};
-        Address.sun_family = AF_UNIX;
-        std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+        const TSocketAddress Address(Path);
         const int Fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-        ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Address), sizeof(Address)), 0);
+        ASSERT_EQ(::bind(Fd, Address.Get(), Address.Size()), 0);
         ::close(Fd);
     }
     TMessagePort Port(Window.Wnd);
@@ -199,58 +177,122 @@ TEST(MessagePort, TakesOverAStaleSocketButNotALivePort)
     EXPECT_FALSE(Second.Open());
     Port.ExpectSender(::getpid());
     EXPECT_TRUE(PostToMessagePort(Window.Wnd, 0x0401, 9, 0));
-    ProcessFor([&] { return !Window.Received.empty(); });
+    RunEventsUntil([&] { return !Window.Received.empty(); });
     EXPECT_EQ(Window.Received.size(), 1u);
 }
 
 TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
 {
     TestHome Home;
-    const QString Base = Home.Path() + "/dirs";
-    QDir().mkpath(Base);
+    const QString Host = QSysInfo::machineHostName();
+    ASSERT_FALSE(Host.isEmpty());
+    const QByteArray SavedTmp = qgetenv("TMPDIR");
+    auto Set = [](const char *Name, const QString &Value) {
+        if (Value.isNull())
+            qunsetenv(Name);
+        else
+            qputenv(Name, Value.toLocal8Bit());
+    };
+    auto MakeDir = [](const QString &Path, mode_t Mode) {
+        QDir().mkpath(Path);
+        ::chmod(Path.toLocal8Bit().constData(), Mode);
+    };
+    auto Link = [](const QString &Target, const QString &Path) {
+        QDir().mkpath(QFileInfo(Path).path());
+        return QFile::link(Target, Path);
+    };
+    // Each case gets a folder Root of its own for the variables to point into, and
+    // returns the folder the port must be in (null: no port).
     struct Case {
         const char *Name;
-        bool RuntimeSet;          // XDG_RUNTIME_DIR set to Base/<Name>, else unset with TMPDIR = Base/<Name>
-        mode_t Mode;              // of that directory (of the per-user one under TMPDIR when not set)
-        bool PortOpens;
+        std::function<QString(const QString &Root)> Arrange;
     };
     const Case Cases[] = {
-        {"runtime-private", true, 0700, true},
-        {"runtime-group", true, 0750, false},
-        {"runtime-world", true, 0777, false},
-        {"tmp-fresh", false, 0, true},           // the per-user directory is made, private
-        {"tmp-open", false, 0755, false},        // one left open by someone is not used
+        {"runtime-private", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0700);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return Root + "/run";
+         }},
+        {"runtime-group", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0750);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return QString();
+         }},
+        {"runtime-world", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0777);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return QString();
+         }},
+        {"runtime-link", [&](const QString &Root) {
+             MakeDir(Root + "/real", 0700);
+             EXPECT_TRUE(Link(Root + "/real", Root + "/run"));
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             return QString();
+         }},
+        // Without a runtime folder: one made in the user's cache folder. The name that
+        // used to be taken under the temporary folder may belong to anyone by now.
+        {"cache-fresh", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", Root + "/cache");
+             MakeDir(Root + "/tmp/quorinex-peltaro-" + QString::number(::geteuid()), 0755);
+             Set("TMPDIR", Root + "/tmp");
+             return Root + "/cache/quorinex-peltaro-" + Host;
+         }},
+        {"home-cache", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", Root);
+             return Root + "/.cache/quorinex-peltaro-" + Host;
+         }},
+        {"cache-open", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", Root);
+             MakeDir(Root + "/quorinex-peltaro-" + Host, 0755);
+             return QString();
+         }},
+        {"cache-link", [&](const QString &Root) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", Root);
+             MakeDir(Root + "/real", 0700);
+             EXPECT_TRUE(Link(Root + "/real", Root + "/quorinex-peltaro-" + Host));
+             return QString();
+         }},
+        {"no-home", [&](const QString &) {
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", {});
+             return QString();
+         }},
+        // A socket address holds 108 bytes; a home this deep is reached another way.
+        {"deep-home", [&](const QString &Root) {
+             const QString Deep = Root + "/" + QString(120, QLatin1Char('h'));
+             MakeDir(Deep, 0700);
+             Set("XDG_RUNTIME_DIR", {});
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", Deep);
+             return Deep + "/.cache/quorinex-peltaro-" + Host;
+         }},
     };
-    const QByteArray SavedTmp = qgetenv("TMPDIR");
     for (const Case &C : Cases) {
-        const QString Dir = Base + "/" + C.Name;
-        QDir().mkpath(Dir);
-        if (C.RuntimeSet) {
-            ::chmod(Dir.toLocal8Bit().constData(), C.Mode);
-            qputenv("XDG_RUNTIME_DIR", Dir.toLocal8Bit());
-        } else {
-            qunsetenv("XDG_RUNTIME_DIR");
-            qputenv("TMPDIR", Dir.toLocal8Bit());
-            if (C.Mode) {
-                const QString User = Dir + "/quorinex-peltaro-" + QString::number(::geteuid());
-                QDir().mkpath(User);
-                ::chmod(User.toLocal8Bit().constData(), C.Mode);
-            }
-        }
+        const QString Root = Home.Path() + "/cases/" + C.Name;
+        QDir().mkpath(Root);
+        const QString Expected = C.Arrange(Root);
         TRecordingWindow Window;
         TMessagePort Port(Window.Wnd);
-        EXPECT_EQ(Port.Open(), C.PortOpens) << C.Name;
-        EXPECT_EQ(PostToMessagePort(Window.Wnd, 0x0401, 0, 0), C.PortOpens) << C.Name;
+        EXPECT_EQ(Port.Open(), !Expected.isNull()) << C.Name;
         if (Port.Open()) {
-            EXPECT_TRUE(QString::fromStdString(Port.Path()).startsWith(Dir + "/")) << C.Name;
+            Port.ExpectSender(::getpid());
+            EXPECT_EQ(QFileInfo(QString::fromStdString(Port.Path())).path(), Expected) << C.Name;
             struct stat St;
-            const std::string Parent = Port.Path().substr(0, Port.Path().rfind('/'));
-            ASSERT_EQ(::stat(Parent.c_str(), &St), 0);
+            ASSERT_EQ(::lstat(Expected.toLocal8Bit().constData(), &St), 0) << C.Name;
+            EXPECT_TRUE(S_ISDIR(St.st_mode)) << C.Name;
             EXPECT_EQ(St.st_mode & 0777, 0700u) << C.Name;
         }
+        EXPECT_EQ(PostToMessagePort(Window.Wnd, 0x0401, 5, 0), Port.Open()) << C.Name;
+        RunEventsUntil([&] { return !Window.Received.empty(); }, Port.Open() ? 5000 : 0);
+        EXPECT_EQ(Window.Received.size(), Port.Open() ? 1u : 0u) << C.Name;
+        Set("HOME", Home.Path());
+        Set("XDG_CACHE_HOME", Home.Path() + "/.cache");
     }
-    if (SavedTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", SavedTmp);
+    Set("TMPDIR", SavedTmp.isNull() ? QString() : QString::fromLocal8Bit(SavedTmp));
 }

@@ -27,7 +27,6 @@ public:
     TMessagePort &operator=(const TMessagePort &) = delete;
 
     bool Open() const { return FSocket >= 0; }
-    HWND Window() const { return FWindow; }
     const std::string &Path() const { return FPath; }
 
     // Accepts messages sent by process Pid from now on (queued ones included) and

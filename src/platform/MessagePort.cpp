@@ -2,6 +2,7 @@
 
 #include "MessagePortClient.h"
 #include "MessageWindow.h"
+#include "SocketAddress.h"
 
 #include <QSocketNotifier>
 
@@ -9,20 +10,11 @@
 #include <cstring>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace peltaro {
 
 namespace {
-
-sockaddr_un AddressOf(const std::string &Path)
-{
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
-    return Address;
-}
 
 // A socket file left by a process that died is taken over; a live port is not.
 bool IsStalePort(const std::string &Path)
@@ -30,9 +22,8 @@ bool IsStalePort(const std::string &Path)
     const int Probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (Probe < 0)
         return false;
-    const sockaddr_un Address = AddressOf(Path);
-    const bool Stale = ::connect(Probe, reinterpret_cast<const sockaddr *>(&Address), sizeof(Address)) != 0 &&
-                       errno == ECONNREFUSED;
+    const TSocketAddress Address(Path);
+    const bool Stale = ::connect(Probe, Address.Get(), Address.Size()) != 0 && errno == ECONNREFUSED;
     ::close(Probe);
     return Stale;
 }
@@ -58,14 +49,14 @@ TMessagePort::TMessagePort(HWND Wnd) : FWindow(Wnd)
     if (Wnd == 0)
         return;
     const std::string Path = MessagePortPath(Wnd, true);
-    if (Path.empty())
+    const TSocketAddress Address(Path);
+    if (!Address.Valid())
         return;
     const int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (Fd < 0)
         return;
     const int On = 1;
-    const sockaddr_un Address = AddressOf(Path);
-    auto Bind = [&] { return ::bind(Fd, reinterpret_cast<const sockaddr *>(&Address), sizeof(Address)) == 0; };
+    auto Bind = [&] { return ::bind(Fd, Address.Get(), Address.Size()) == 0; };
     bool Bound = ::setsockopt(Fd, SOL_SOCKET, SO_PASSCRED, &On, sizeof(On)) == 0 && Bind();
     if (!Bound && errno == EADDRINUSE && IsStalePort(Path) && ::unlink(Path.c_str()) == 0)
         Bound = Bind();

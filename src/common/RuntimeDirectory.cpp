@@ -1,0 +1,60 @@
+#include "RuntimeDirectory.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace peltaro {
+
+namespace {
+
+bool IsPrivateDirectory(const std::string &Path)
+{
+    struct stat St;
+    if (::lstat(Path.c_str(), &St) != 0)
+        return false;
+    return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+std::string AbsoluteVariable(const char *Name)
+{
+    const char *Value = std::getenv(Name);
+    return Value && Value[0] == '/' ? std::string(Value) : std::string();
+}
+
+std::string HostName()
+{
+    char Name[256] = {};
+    if (::gethostname(Name, sizeof(Name) - 1) != 0 || Name[0] == '\0')
+        return "localhost";
+    return Name;
+}
+
+} // namespace
+
+std::string UserRuntimeDirectory(bool Create)
+{
+    if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
+        const std::string Dir = AbsoluteVariable("XDG_RUNTIME_DIR");
+        return !Dir.empty() && IsPrivateDirectory(Dir) ? Dir : std::string();
+    }
+    std::string Cache = AbsoluteVariable("XDG_CACHE_HOME");
+    if (Cache.empty()) {
+        const std::string Home = AbsoluteVariable("HOME");
+        if (Home.empty())
+            return {};
+        Cache = Home + "/.cache";
+    }
+    const std::string Dir = Cache + "/quorinex-peltaro-" + HostName();
+    if (Create) {
+        if (::mkdir(Cache.c_str(), 0700) != 0 && errno != EEXIST)
+            return {};
+        if (::mkdir(Dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return {};
+    }
+    return IsPrivateDirectory(Dir) ? Dir : std::string();
+}
+
+} // namespace peltaro
