@@ -5,6 +5,7 @@
 #include "Functions.h"
 #include "GraphicsSpeedButton.h"
 #include "ImageResource.h"
+#include "ImportSound.h"
 #include "SystemTime.h"
 
 #include <QApplication>
@@ -21,15 +22,6 @@
 #include <QPushButton>
 #include <QSlider>
 
-#if __has_include("ImportSound.h")
-#include "ImportSound.h"
-#else
-namespace peltaro {
-// Asks for a file, converts it into a sound and selects that sound in ComboBox;
-// Owner owns the dialogs and boxes it shows.
-void ImportSoundFile(QWidget *Owner, QComboBox *ComboBox);
-} // namespace peltaro
-#endif
 
 namespace peltaro {
 

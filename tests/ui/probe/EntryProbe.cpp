@@ -10,7 +10,6 @@
 #include "OptionsTab.h"
 
 #include <QCheckBox>
-
 #include <QTimer>
 
 #include <cstdio>
