@@ -172,9 +172,9 @@ void TfrmQuorinexPeltaro::OnTickTimer() { Timer->OnTickTimer(); }
 
 void TfrmQuorinexPeltaro::BringToFront()
 {
-    // The form's show: visible if it was not, raised; a minimised window or one hidden
-    // in the notification area stays so, and the box then comes to the front alone.
-    if (!isVisible() && !(TrayIcon1->isVisible() && isMinimized()) && !TrayIcon1->isVisible())
+    // The form's show: visible if it was not, raised. A window hidden in the notification
+    // area stays hidden and a minimised one minimised; the box comes to the front alone.
+    if (!isVisible() && !TrayIcon1->isVisible())
         show();
     raise();
 }
