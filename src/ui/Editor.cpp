@@ -30,16 +30,6 @@ namespace {
 constexpr int ClientHeight = 370;
 constexpr int ColumnGap = 8;  // between the right-hand column and the dialog's right edge
 
-QFont DialogFont()
-{
-    QFont Font(QStringLiteral("Tahoma"));
-    Font.setPixelSize(11);
-    if (QFontInfo(Font).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) != 0) {
-        Font = QApplication::font();
-        Font.setPixelSize(11);
-    }
-    return Font;
-}
 
 // A label sizes itself to its caption, from its top-left corner.
 QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Caption, int Left, int Top)
@@ -109,7 +99,7 @@ TfrmEdit::TfrmEdit(QWidget *AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmEdit"));
-    setFont(DialogFont());
+    setFont(DesignFont(QStringLiteral("Tahoma"), 11));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     setFixedSize(517, ClientHeight);

@@ -76,22 +76,19 @@ QImage *NewImage(const QImage &Source, int Width, int Height)
     return Image;
 }
 
-QFont MakeTextFont()
+} // namespace
+
+QFont DesignFont(const QString &Family, int PixelSize, bool Bold)
 {
-    QFont Font(QStringLiteral("Microsoft Sans Serif"));
-    Font.setPixelSize(16);
-    Font.setBold(true);
-    if (QFontInfo(Font).family().compare(QLatin1String("Microsoft Sans Serif"), Qt::CaseInsensitive) != 0) {
-        // The face is not installed: the desktop's sans serif at the same size and weight.
+    QFont Font(Family);
+    if (QFontInfo(Font).family().compare(Family, Qt::CaseInsensitive) != 0) {
         Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         Font.setStyleHint(QFont::SansSerif);
-        Font.setPixelSize(16);
-        Font.setBold(true);
     }
+    Font.setPixelSize(PixelSize);
+    Font.setBold(Bold);
     return Font;
 }
-
-} // namespace
 
 QString LoadFailureText(const QString &FileName) { return QStringLiteral("Faild to load file:\n") + FileName; }
 
@@ -137,7 +134,7 @@ void LoadImages()
         delete *E.Image;  // loaded once in a run; a second load (tests) replaces
         *E.Image = Loaded;
     }
-    TextFont = MakeTextFont();
+    TextFont = DesignFont(QStringLiteral("Microsoft Sans Serif"), 16, true);
 }
 
 void MeasureText(const QString &Text, float &Width, float &Height)

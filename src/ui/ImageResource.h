@@ -30,6 +30,10 @@ extern QImage *ImageClock2;
 // The dial's time text: 16 pixels, bold, "Microsoft Sans Serif" or else the desktop's sans serif.
 extern QFont TextFont;
 
+// The face Family at PixelSize; where it is not installed, the desktop's sans serif at
+// the same size and weight.
+QFont DesignFont(const QString &Family, int PixelSize, bool Bold = false);
+
 // Loads the thirteen button pictures in a fixed order, then makes TextFont.
 // The first picture that cannot be loaded ends the process (see LoadImageFile).
 void LoadImages();

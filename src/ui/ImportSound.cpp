@@ -3,6 +3,7 @@
 #include "AlarmTypes.h"
 #include "ConverterMessages.h"
 #include "Functions.h"
+#include "ImageResource.h"
 #include "MessagePort.h"
 #include "MessageWindow.h"
 
@@ -49,16 +50,6 @@ const char *const FilterText =
 
 const QString TempBaseName = QStringLiteral("tmp");
 
-QFont DialogFont()
-{
-    QFont Font(QStringLiteral("Tahoma"));
-    Font.setPixelSize(11);
-    if (QFontInfo(Font).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) != 0) {
-        Font = QApplication::font();
-        Font.setPixelSize(11);
-    }
-    return Font;
-}
 
 // A started converter: ended and reaped when this goes, whatever state it is in,
 // so that no process and no zombie outlives the import.
@@ -136,7 +127,7 @@ TfrmImport::TfrmImport(QWidget *AOwner)
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import..."));
-    setFont(DialogFont());
+    setFont(DesignFont(QStringLiteral("Tahoma"), 11));
     setFixedSize(325, 76);
     setModal(true);
 

@@ -37,16 +37,6 @@ const QString BalloonTitle = QStringLiteral("Quorinex Peltaro");
 const QString BalloonText = QStringLiteral("Click here to open the main window.");
 constexpr UINT AlertFlags = MB_SETFOREGROUND | MB_TASKMODAL | MB_ICONINFORMATION;
 
-QFont WindowFont()
-{
-    QFont Font(QStringLiteral("Tahoma"));
-    Font.setPixelSize(11);
-    if (QFontInfo(Font).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) != 0) {
-        Font = QApplication::font();
-        Font.setPixelSize(11);
-    }
-    return Font;
-}
 
 } // namespace
 
@@ -67,7 +57,7 @@ TfrmQuorinexPeltaro::TfrmQuorinexPeltaro()
     // The class name a second start of the program asks for.
     setObjectName(QStringLiteral("TfrmQuorinexPeltaro"));
     setWindowTitle(ProductTitle);
-    setFont(WindowFont());
+    setFont(DesignFont(QStringLiteral("Tahoma"), 11));
     setFixedSize(429, 501);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

@@ -48,20 +48,6 @@ constexpr int HintShowMs = 10000;
 // The integer nearest to Value, a tie going to the even one (the FPU's default rounding).
 double Nearest(double Value) { return std::nearbyint(Value); }
 
-// The add-time buttons' captions: "Tahoma", 9 pixels, bold; else the desktop's sans serif.
-QFont AddTimeFont()
-{
-    QFont Font(QStringLiteral("Tahoma"));
-    Font.setPixelSize(9);
-    Font.setBold(true);
-    if (QFontInfo(Font).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) != 0) {
-        Font = QApplication::font();
-        Font.setPixelSize(9);
-        Font.setBold(true);
-    }
-    return Font;
-}
-
 // The surface the dial is drawn on: every paint covers the whole of it in one draw.
 class TPaintBox final : public QWidget {
 public:
@@ -193,7 +179,7 @@ TimerTab::TimerTab(QWidget *Parent)
     Panel2->setGeometry(24, 0, 378, 41);
     btnExpand = NewImageButton(Panel3, "btnExpand", QStringLiteral("Show or hide the time panel"), QRect());
 
-    const QFont CaptionFont = AddTimeFont();
+    const QFont CaptionFont = DesignFont(QStringLiteral("Tahoma"), 9, true);
     const auto AddTimeButton = [&](const char *Name, const char *Caption, int Tag) {
         auto *Button = new QToolButton(Panel2);
         Button->setObjectName(QLatin1String(Name));
