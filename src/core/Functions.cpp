@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -84,6 +86,18 @@ std::unique_ptr<QMessageBox> CreateMsgBox(const QString &Text, UINT Flags)
     Box->setDefaultButton(Buttons[Default < Buttons.size() ? Default : 0]);
     if (Flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         Box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Sized by its text alone, an alert of a few words gets a title bar too narrow for
+    // the title beside the frame's icon and buttons, and the window manager cuts it to
+    // "Qu...ro". The box is made wide enough for the title in bold and that room; the
+    // layout is complete here, as the icon and the buttons are set.
+    if (auto *Grid = qobject_cast<QGridLayout *>(Box->layout())) {
+        QFont TitleFont = Box->font();
+        TitleFont.setBold(true);
+        const QFontMetrics Metrics(TitleFont);
+        const int TitleBar = Metrics.horizontalAdvance(ProductTitle) + 10 * Metrics.height();
+        Grid->addItem(new QSpacerItem(TitleBar, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), Grid->rowCount(), 0,
+                      1, Grid->columnCount());
+    }
     return Box;
 }
 

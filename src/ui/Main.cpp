@@ -36,6 +36,8 @@ namespace {
 const QString BalloonTitle = QStringLiteral("Quorinex Peltaro");
 const QString BalloonText = QStringLiteral("Click here to open the main window.");
 constexpr UINT AlertFlags = MB_SETFOREGROUND | MB_TASKMODAL | MB_ICONINFORMATION;
+constexpr int BalloonPlaceWaitMs = 50;
+constexpr int BalloonPlaceTries = 40;
 
 
 } // namespace
@@ -243,10 +245,25 @@ void TfrmQuorinexPeltaro::WMMinimizeToTrayHandler()
 {
     TrayIcon1->show();
     if (BalloonHintCount < 10) {
-        TrayIcon1->showMessage(BalloonTitle, BalloonText, QSystemTrayIcon::Information);
+        ShowBalloonWhenPlaced(BalloonPlaceTries);
         ++BalloonHintCount;
     }
     hide();
+}
+
+void TfrmQuorinexPeltaro::ShowBalloonWhenPlaced(int TriesLeft)
+{
+    // An icon just shown in an XEmbed notification area has no place on the screen
+    // until the area has taken it in; a balloon shown before then points at the
+    // screen's top-left corner. It waits a little for the place, then shows anyway.
+    if (!TrayIcon1->isVisible())
+        return;  // brought back meanwhile
+    const QRect Place = TrayIcon1->geometry();
+    if ((Place.isEmpty() || Place.topLeft() == QPoint(0, 0)) && TriesLeft > 0) {
+        QTimer::singleShot(BalloonPlaceWaitMs, this, [this, TriesLeft] { ShowBalloonWhenPlaced(TriesLeft - 1); });
+        return;
+    }
+    TrayIcon1->showMessage(BalloonTitle, BalloonText, QSystemTrayIcon::Information);
 }
 
 void TfrmQuorinexPeltaro::TrayIcon1Click()

@@ -87,6 +87,7 @@ private:
     void WMAlarmHandler(WPARAM Alarm);
     void WMFirstShowHandler();
     void WMMinimizeToTrayHandler();
+    void ShowBalloonWhenPlaced(int TriesLeft);
     void ShowAlertText(const QString &Text);
     void BringToFront();
     void HideToTray();

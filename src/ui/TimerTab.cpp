@@ -632,7 +632,9 @@ void TimerTab::btnClipClick()
 void TimerTab::Timer2Timer()
 {
     Timer2->stop();  // offered once a run
-    if (!IsActivePage())
+    // Only over a dial in sight: a start at log-in leaves the window hidden in the tray
+    // or minimised, and the hint would float over the desktop, pointing at nothing.
+    if (!IsActivePage() || !PaintBox1->isVisible() || window()->isMinimized())
         return;
     ++BalloonHintCount1;
     QToolTip::showText(PaintBox1->mapToGlobal(QPoint(Centre, Centre)), DialHintText, PaintBox1, QRect(), HintShowMs);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -116,6 +117,24 @@ TEST(MessageBox, TheButtonPressedGivesItsCode)
     }
     const auto Unanswered = CreateMsgBox("?", MB_YESNO);
     EXPECT_EQ(MsgBoxResult(*Unanswered), IDCANCEL);
+}
+
+TEST(MessageBox, AShortMessageLeavesRoomForTheWholeTitle)
+{
+    // A window manager cuts a title that does not fit beside the frame's icon and its
+    // buttons: an alert of a few words must not show as "Qu...ro". The title bar is
+    // taken as the title in bold plus an icon and three buttons as wide as a line is high.
+    for (const char *Text : {"Timer alarm", "Tea is ready", "?"}) {
+        SCOPED_TRACE(Text);
+        const auto Box = CreateMsgBox(Text, MB_ICONINFORMATION);
+        Box->show();
+        QCoreApplication::processEvents();
+        QFont TitleFont = Box->font();
+        TitleFont.setBold(true);
+        const QFontMetrics Metrics(TitleFont);
+        EXPECT_GE(Box->width(), Metrics.horizontalAdvance(Box->windowTitle()) + 4 * Metrics.height());
+        Box->hide();
+    }
 }
 
 TEST(MessageBox, TheHookAnswersInsteadOfABox)

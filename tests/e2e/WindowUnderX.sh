@@ -2,7 +2,8 @@
 # peltaro on a real X server (Xvfb), with a real notification area (trayer):
 # the window appears with its title and size; started at log-in it hides in the tray;
 # a second start brings it back and ends with 0; SIGTERM ends it through the shut-down,
-# which saves.
+# which saves; minimised under a window manager it hides in the tray with its balloon
+# beside the icon.
 #   tests/e2e/WindowUnderX.sh <peltaro>
 set -euo pipefail
 PELTARO=$1
@@ -50,5 +51,31 @@ kill -0 $P || fail "the first instance ended"
 [ "$(xdotool search --name "^Quorinex Peltaro\$" | wc -l)" -eq 1 ] || fail "more than one main window"
 stop $P
 kill $TRAYER 2>/dev/null || true
+
+# 3. Under a window manager, minimising hides the window in the notification area, and
+#    the balloon that tells how to bring it back points at the icon in the corner of the area,
+#    not at the top-left corner of the screen.
+openbox >/dev/null 2>&1 & WM=$!
+trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 >/dev/null 2>&1 & TRAYER=$!
+sleep 1
+"$PELTARO" & P=$!
+wait_for visible || fail "no window appeared under the window manager"
+sleep 1
+xdotool windowminimize "$(window)"
+wait_for hidden || fail "minimising did not hide the window in the tray"
+# The balloon is the one wide, low window of the program that is shown now.
+balloon() {
+  for w in $(xdotool search --onlyvisible --class peltaro); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    if [ "$WIDTH" -gt 100 ] && [ "$HEIGHT" -lt 200 ]; then echo "$X $Y"; return 0; fi
+  done
+  return 1
+}
+wait_for balloon || fail "no balloon after hiding in the tray"
+read -r BX BY <<< "$(balloon)"
+import -window root "$WORK/balloon.png" 2>/dev/null || true
+[ "$BX" -gt 512 ] && [ "$BY" -gt 384 ] || fail "the balloon is at $BX,$BY, far from the tray icon at the bottom right"
+stop $P
+kill $TRAYER $WM 2>/dev/null || true
 echo "window under X: all checks passed"
 '

@@ -659,6 +659,43 @@ TEST_F(TimerTabTest, UsageHintIsShownOnceARunWhileFewerThanFive)
     EXPECT_EQ(BalloonHintCount1, 0);
 }
 
+TEST_F(TimerTabTest, UsageHintWaitsForAWindowWhoseDialCanBeSeen)
+{
+    // A start at log-in hides the window in the tray or minimises it: the hint would
+    // float over the desktop, pointing at nothing, and use up one of its five showings.
+    enum class TWindow { Shown, NeverShown, Hidden, Minimised };
+    const struct {
+        TWindow Window;
+        bool HintShown;
+    } Cases[] = {
+        {TWindow::Shown, true},
+        {TWindow::NeverShown, false},
+        {TWindow::Hidden, false},
+        {TWindow::Minimised, false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Window));
+        QToolTip::hideText();
+        BalloonHintCount1 = 0;
+        Tab.reset();
+        QTabWidget Pages;
+        Pages.resize(410, 481);
+        auto *OnPage = new TimerTab(&Pages);
+        Pages.addTab(OnPage, QStringLiteral("Timer"));
+        if (C.Window == TWindow::Shown || C.Window == TWindow::Hidden)
+            Pages.show();
+        if (C.Window == TWindow::Hidden)
+            Pages.hide();
+        if (C.Window == TWindow::Minimised)
+            Pages.showMinimized();
+        OnPage->Timer2Timer();
+        EXPECT_FALSE(OnPage->Timer2->isActive());
+        EXPECT_EQ(BalloonHintCount1, C.HintShown ? 1 : 0);
+        EXPECT_EQ(QToolTip::isVisible(), C.HintShown);
+    }
+    QToolTip::hideText();
+}
+
 TEST_F(TimerTabTest, ClipShowsOnlyTheDialAndMovesWithTheMouse)
 {
     QWidget Form(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
