@@ -2,6 +2,7 @@
 
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
+#include "Controls.h"
 #include "Functions.h"
 #include "GraphicsSpeedButton.h"
 #include "ImageResource.h"
@@ -29,17 +30,6 @@ namespace {
 
 constexpr int ClientHeight = 370;
 constexpr int ColumnGap = 8;  // between the right-hand column and the dialog's right edge
-
-
-// A label sizes itself to its caption, from its top-left corner.
-QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Caption, int Left, int Top)
-{
-    auto *Label = new QLabel(Caption, Parent);
-    Label->setObjectName(QLatin1String(Name));
-    Label->move(Left, Top);
-    Label->adjustSize();
-    return Label;
-}
 
 template <typename T>
 T *Place(T *Control, const char *Name, int Left, int Top, int Width, int Height)

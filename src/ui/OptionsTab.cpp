@@ -2,6 +2,7 @@
 
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
+#include "Controls.h"
 #include "Functions.h"
 #include "GraphicsSpeedButton.h"
 #include "ImageResource.h"
@@ -44,15 +45,6 @@ QSlider *NewTrackBar(QWidget *Parent, const char *Name, int Top)
     Bar->setValue(5);
     Bar->setTickPosition(QSlider::NoTicks);
     return Bar;
-}
-
-QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Caption, int Left, int Top)
-{
-    auto *Label = new QLabel(Caption, Parent);
-    Label->setObjectName(QLatin1String(Name));
-    Label->move(Left, Top);
-    Label->adjustSize();
-    return Label;
 }
 
 // Where the design's face is missing, the desktop's wider one could run "Volume:"

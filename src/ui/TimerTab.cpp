@@ -476,35 +476,29 @@ void TimerTab::ComposeDial()
     // painter draw into a detached copy instead of the work pixels.
     FBitmapTimer = QImage(reinterpret_cast<uchar *>(FBufferTimer.data()), DialSize, DialSize, 4 * DialSize,
                           QImage::Format_ARGB32);
-    QPainter G;
-    if (ClockFrame) {
-        std::memcpy(FBufferTimer.data(), FBufferDial.data(), Bytes);
-        G.begin(&FBitmapTimer);
-        G.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        G.setFont(TextFont);
-        G.setPen(FBrushText);
+    const bool Clock = ClockFrame;
+    std::memcpy(FBufferTimer.data(), (Clock ? FBufferDial : FBufferDashboard).data(), Bytes);
+    QPainter G(&FBitmapTimer);
+    G.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    G.setFont(TextFont);
+    G.setPen(FBrushText);
+    if (Clock) {
         G.drawText(FRectText2, Qt::AlignRight | Qt::AlignBottom, Text);
-        G.translate(Centre, Centre);
-        G.rotate((TimerSeconds / 60) * 6 + 180);
-        G.translate(-Centre, -Centre);
-        G.drawImage(QPointF(Centre - HandWidth / 2, 0), *FBitmapMinute);
-        G.resetTransform();
-        G.translate(Centre, Centre);
-        G.rotate((TimerSeconds % 60) * 6 + 180);
-        G.translate(-Centre, -Centre);
-        G.drawImage(QPointF(Centre - HandWidth / 2, 0), *FBitmapSecond);
-        G.end();
+        // Each hand turns about the centre from its picture placed upright above it.
+        const auto DrawHand = [&G](double Angle, const QImage &Hand) {
+            G.resetTransform();
+            G.translate(Centre, Centre);
+            G.rotate(Angle);
+            G.translate(-Centre, -Centre);
+            G.drawImage(QPointF(Centre - HandWidth / 2, 0), Hand);
+        };
+        DrawHand((TimerSeconds / 60) * 6 + 180, *FBitmapMinute);
+        DrawHand((TimerSeconds % 60) * 6 + 180, *FBitmapSecond);
     } else {
-        std::memcpy(FBufferTimer.data(), FBufferDashboard.data(), Bytes);
-        G.begin(&FBitmapTimer);
-        G.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        G.setFont(TextFont);
-        G.setPen(FBrushText);
         G.drawText(FRectText1, Qt::AlignHCenter | Qt::AlignBottom, Text);
         G.translate(Centre, Centre);
         G.rotate(TimerSeconds * 5.0 / 60 + 30);
         G.drawImage(QPointF(-HandWidth / 2, -Centre), *FBitmapPointer);
-        G.end();
     }
 }
 
