@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +18,10 @@ namespace {
 // red-brown, $602010): warm paper for the faces, slate for lines and glyphs,
 // vermilion for what moves or stops, green for what starts or adds.
 const QColor Ink(0x36, 0x3F, 0x4B);
+// The buttons' slate is darker than the dial's: a disabled button shows a grey copy at
+// half the luminance plus 120, and only a slate this dark still gives a grey that
+// stands out from a light window.
+const QColor Slate(0x10, 0x15, 0x1C);
 const QColor InkSoft(0x6E, 0x76, 0x80);
 const QColor Accent(0xD2, 0x4A, 0x2F);
 const QColor Go(0x2E, 0x8C, 0x5A);
@@ -142,7 +147,7 @@ void AlarmClock(QPainter &P, QPointF Centre, qreal Radius, const QColor &Body, b
     }
     // Ten past ten where the marks make it a clock face; on a small glyph
     // that would read as a tick mark, so there three o'clock.
-    P.setPen(Line(Ink, Ring * (Detailed ? 0.5 : 0.75)));
+    P.setPen(Line(Detailed ? Ink : Slate, Ring * (Detailed ? 0.5 : 0.75)));
     P.drawLine(Centre, At(Detailed ? 150 : 0, Radius * 0.45));
     P.drawLine(Centre, At(Detailed ? 60 : 90, Radius * (Detailed ? 0.62 : 0.6)));
     if (Detailed) {
@@ -157,22 +162,54 @@ void AlarmClock(QPainter &P, QPointF Centre, qreal Radius, const QColor &Body, b
 
 // ---- button glyphs: drawn on a grid 24 units high, scaled to the picture ----
 
+// A light rim laid under everything drawn, HaloWidth pixels wide: on a dark window
+// colour it outlines the slate, on a light one it melts into the window.
+constexpr qreal HaloWidth = 1.4;
+const QColor HaloColour(0xFF, 0xFF, 0xFF, 0xC0);
+
+QImage Haloed(const QImage &Drawn)
+{
+    const int W = Drawn.width(), H = Drawn.height();
+    const int Reach = static_cast<int>(std::ceil(HaloWidth + 0.5));
+    QImage Out(W, H, QImage::Format_ARGB32_Premultiplied);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            // Each drawn pixel spreads its cover over a disc, fading over the last pixel.
+            double Cover = 0;
+            for (int DY = -Reach; DY <= Reach; ++DY)
+                for (int DX = -Reach; DX <= Reach; ++DX) {
+                    if (!Drawn.valid(X + DX, Y + DY))
+                        continue;
+                    const double Near = std::clamp(HaloWidth + 0.5 - std::hypot(DX, DY), 0.0, 1.0);
+                    Cover = std::max(Cover, Near * qAlpha(Drawn.pixel(X + DX, Y + DY)) / 255.0);
+                }
+            QColor Rim = HaloColour;
+            Rim.setAlphaF(static_cast<float>(HaloColour.alphaF() * Cover));
+            Out.setPixel(X, Y, qPremultiply(Rim.rgba()));
+        }
+    QPainter P(&Out);
+    P.drawImage(0, 0, Drawn);
+    P.end();
+    return Out.convertToFormat(QImage::Format_ARGB32);
+}
+
 template <typename DrawGlyph>
 QImage Glyph(int Width, int Height, DrawGlyph Draw)
 {
     Canvas C(Width, Height);
     C.Painter().scale(Height / 24.0, Height / 24.0);
     Draw(C.Painter());
-    return C.Finish();
+    return Haloed(C.Finish());
 }
 
 void Badge(QPainter &P, QPointF Centre, const QColor &Colour, bool Plus)
 {
     const qreal Radius = 5.4;
     CutOut(P, Circle(Centre, Radius), 1.1);
-    P.setPen(Qt::NoPen);
+    // A slate rim: the grey copy of a coloured badge alone would fade into a light window.
+    P.setPen(QPen(Slate, 1.0));
     P.setBrush(Shade(Colour, Centre.y() - Radius, Centre.y() + Radius));
-    P.drawEllipse(Centre, Radius, Radius);
+    P.drawEllipse(Centre, Radius - 0.5, Radius - 0.5);
     P.setPen(Line(Paper, 1.7));
     const qreal Arm = 2.6;
     if (Plus) {
@@ -195,7 +232,7 @@ void Speaker(QPainter &P)
     Cone.lineTo(7.2, 14.8);
     Cone.lineTo(3.5, 14.8);
     Cone.closeSubpath();
-    const QBrush Fill = Shade(Ink, 5, 19);
+    const QBrush Fill = Shade(Slate, 5, 19);
     P.setPen(Line(Fill, 1.4));
     P.setBrush(Fill);
     P.drawPath(Cone);
@@ -209,7 +246,7 @@ void SmallDashboard(QPainter &P)
     QRadialGradient Face(Centre - QPointF(0, 4), 12);
     Face.setColorAt(0, Paper);
     Face.setColorAt(1, PaperEdge);
-    P.setPen(QPen(Ink, 1.5));
+    P.setPen(QPen(Slate, 1.5));
     P.setBrush(Face);
     P.drawEllipse(Centre, 9.5, 9.5);
     // The scale's 300 degrees, open at the bottom as on the dashboard, lit up to the pointer.
@@ -223,10 +260,10 @@ void SmallDashboard(QPainter &P)
     P.drawArc(Scale, 240 * 16, -300 * 16);
     P.setPen(QPen(Accent, 2.2, Qt::SolidLine, Qt::FlatCap));
     P.drawArc(Scale, 240 * 16, -200 * 16);  // 40 minutes
-    P.setPen(Line(Ink, 1.6));
+    P.setPen(Line(Slate, 1.6));
     P.drawLine(Centre, Centre + Turned(30 + 5 * 40) * 6.0);
     P.setPen(Qt::NoPen);
-    P.setBrush(Ink);
+    P.setBrush(Slate);
     P.drawEllipse(Centre, 1.7, 1.7);
 }
 
@@ -237,16 +274,16 @@ void SmallClock(QPainter &P)
     QRadialGradient Face(Centre - QPointF(0, 4), 12);
     Face.setColorAt(0, Paper);
     Face.setColorAt(1, PaperEdge);
-    P.setPen(QPen(Ink, 1.5));
+    P.setPen(QPen(Slate, 1.5));
     P.setBrush(Face);
     P.drawEllipse(Centre, 9.5, 9.5);
     for (int Hour = 0; Hour < 12; Hour += 3) {
         const qreal A = Hour * std::numbers::pi / 6;
         const QPointF Dir(std::sin(A), -std::cos(A));
-        P.setPen(QPen(Ink, 1.4, Qt::SolidLine, Qt::FlatCap));
+        P.setPen(QPen(Slate, 1.4, Qt::SolidLine, Qt::FlatCap));
         P.drawLine(Centre + Dir * 6.2, Centre + Dir * 8.2);
     }
-    P.setPen(Line(Ink, 1.7));
+    P.setPen(Line(Slate, 1.7));
     P.drawLine(Centre, Centre + QPointF(std::sin(std::numbers::pi / 3), -std::cos(std::numbers::pi / 3)) * 6.0);
     P.setPen(Line(Accent, 1.1));
     const qreal S = 4 * std::numbers::pi / 3;
@@ -453,13 +490,13 @@ std::vector<Picture> Pictures()
         {"Alarm.png", [] { return Glyph(32, 32, [](QPainter &P) { AlarmClock(P, {12, 12.6}, 7.6, Accent, false); }); }},
         {"Delete.png", [] {
              return Glyph(32, 32, [](QPainter &P) {
-                 AlarmClock(P, {10.5, 11}, 7.0, Ink, false);
+                 AlarmClock(P, {10.5, 11}, 7.0, Slate, false);
                  Badge(P, {17.2, 17.2}, Accent, false);
              });
          }},
         {"Edit.png", [] {
              return Glyph(32, 32, [](QPainter &P) {
-                 AlarmClock(P, {10.5, 11}, 7.0, Ink, false);
+                 AlarmClock(P, {10.5, 11}, 7.0, Slate, false);
                  // A pencil laid across the lower right, writing towards the lower left.
                  P.translate(11.6, 21.2);
                  P.rotate(-45);
@@ -475,8 +512,8 @@ std::vector<Picture> Pictures()
                  P.setBrush(Wood);
                  P.drawPath(Outline);
                  QLinearGradient Body(0, -2.3, 0, 2.3);
-                 Body.setColorAt(0, Ink.lighter(140));
-                 Body.setColorAt(1, Ink.darker(105));
+                 Body.setColorAt(0, Slate.lighter(140));
+                 Body.setColorAt(1, Slate.darker(105));
                  P.setBrush(Body);
                  P.drawRect(QRectF(4.2, -2.3, 8.0, 4.6));
                  P.setBrush(Accent);
@@ -486,20 +523,25 @@ std::vector<Picture> Pictures()
                  Lead.lineTo(1.6, -0.9);
                  Lead.lineTo(1.6, 0.9);
                  Lead.closeSubpath();
-                 P.setBrush(Ink);
+                 P.setBrush(Slate);
                  P.drawPath(Lead);
+                 // Outlined in slate: the grey copies of the wood and the red end alone
+                 // would fade into a light window.
+                 P.setPen(Line(Slate, 0.9));
+                 P.setBrush(Qt::NoBrush);
+                 P.drawPath(Outline);
              });
          }},
         {"New.png", [] {
              return Glyph(32, 32, [](QPainter &P) {
-                 AlarmClock(P, {10.5, 11}, 7.0, Ink, false);
+                 AlarmClock(P, {10.5, 11}, 7.0, Slate, false);
                  Badge(P, {17.2, 17.2}, Go, true);
              });
          }},
         {"Pause.png", [] {
              return Glyph(24, 24, [](QPainter &P) {
                  P.setPen(Qt::NoPen);
-                 P.setBrush(Shade(Ink, 5.5, 18.5));
+                 P.setBrush(Shade(Slate, 5.5, 18.5));
                  P.drawRoundedRect(QRectF(6, 5, 4, 14), 1.2, 1.2);
                  P.drawRoundedRect(QRectF(14, 5, 4, 14), 1.2, 1.2);
              });
@@ -508,10 +550,14 @@ std::vector<Picture> Pictures()
              return Glyph(24, 24, [](QPainter &P) {
                  QPainterPath Triangle;
                  // The upright edge on a pixel boundary, so it stays sharp.
-                 Triangle.moveTo(8.3, 5.9);
-                 Triangle.lineTo(18.4, 12);
-                 Triangle.lineTo(8.3, 18.1);
+                 Triangle.moveTo(7.5, 5.9);
+                 Triangle.lineTo(17.6, 12);
+                 Triangle.lineTo(7.5, 18.1);
                  Triangle.closeSubpath();
+                 // Rimmed in slate, as the badges: the grey copy of the green alone would
+                 // fade into a light window.
+                 P.setPen(Line(Slate, 5.0));
+                 P.drawPath(Triangle);
                  const QBrush Fill = Shade(Go, 5, 19);
                  P.setPen(Line(Fill, 2.6));
                  P.setBrush(Fill);
@@ -527,7 +573,7 @@ std::vector<Picture> Pictures()
                  QPainterPath Arc;
                  Arc.arcMoveTo(Box, 150);
                  Arc.arcTo(Box, 150, 290);
-                 P.setPen(Line(Ink, 2.3));
+                 P.setPen(Line(Slate, 2.3));
                  P.drawPath(Arc);
                  const qreal End = 80 * std::numbers::pi / 180;
                  const QPointF Tip = Centre + QPointF(std::cos(End), -std::sin(End)) * Radius;
@@ -538,15 +584,15 @@ std::vector<Picture> Pictures()
                  Head.lineTo(Tip + Out * 3.7 - Ahead * 0.8);
                  Head.lineTo(Tip - Out * 3.7 - Ahead * 0.8);
                  Head.closeSubpath();
-                 P.setPen(Line(Ink, 0.8));
-                 P.setBrush(Ink);
+                 P.setPen(Line(Slate, 1.2));
+                 P.setBrush(Slate);
                  P.drawPath(Head);
              });
          }},
         {"SoundPlay.png", [] {
              return Glyph(20, 20, [](QPainter &P) {
                  Speaker(P);
-                 P.setPen(Line(Ink, 1.9));
+                 P.setPen(Line(Slate, 1.9));
                  P.setBrush(Qt::NoBrush);
                  P.drawArc(QRectF(QPointF(11.8 - 4.4, 12 - 4.4), QSizeF(8.8, 8.8)), -50 * 16, 100 * 16);
                  P.drawArc(QRectF(QPointF(11.8 - 8.6, 12 - 8.6), QSizeF(17.2, 17.2)), -52 * 16, 104 * 16);
@@ -555,22 +601,22 @@ std::vector<Picture> Pictures()
         {"SoundStop.png", [] {
              return Glyph(20, 20, [](QPainter &P) {
                  Speaker(P);
-                 P.setPen(Qt::NoPen);
+                 P.setPen(QPen(Slate, 1.3));
                  P.setBrush(Shade(Accent, 8.5, 15.5));
-                 P.drawRoundedRect(QRectF(14.6, 8.4, 7.2, 7.2), 1.4, 1.4);
+                 P.drawRoundedRect(QRectF(15.25, 9.05, 5.9, 5.9), 0.9, 0.9);
              });
          }},
         // The time panel slides in to the right of the button and back out to the left.
         {"Expand.png", [] {
              return Glyph(16, 24, [](QPainter &P) {
-                 P.setPen(Line(Ink, 2.1));
+                 P.setPen(Line(Slate, 2.1));
                  for (qreal X : {3.8, 8.6})
                      P.drawPolyline(QPolygonF({QPointF(X, 7), QPointF(X + 4, 12), QPointF(X, 17)}));
              });
          }},
         {"Hide.png", [] {
              return Glyph(16, 24, [](QPainter &P) {
-                 P.setPen(Line(Ink, 2.1));
+                 P.setPen(Line(Slate, 2.1));
                  for (qreal X : {12.2, 7.4})
                      P.drawPolyline(QPolygonF({QPointF(X, 7), QPointF(X - 4, 12), QPointF(X, 17)}));
              });

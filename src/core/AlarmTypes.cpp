@@ -36,6 +36,14 @@ void TPeltaroList::Delete(std::int32_t Index)
         FList[static_cast<std::size_t>(I)]->m_Index = I;
 }
 
+std::int32_t TPeltaroList::IndexOf(const TPeltaro *Item) const
+{
+    for (std::int32_t I = 0; I < Count(); ++I)
+        if (Get(I) == Item)
+            return I;
+    return -1;
+}
+
 void TPeltaroList::Clear()
 {
     for (auto &Item : FList)  // in list order

@@ -80,6 +80,9 @@ public:
     // Takes ownership; returns the new position, which also becomes Item->m_Index.
     std::int32_t Add(TPeltaro *Item);
     void Delete(std::int32_t Index);
+    // Where Item stands in the list now, or -1 when it is not (or no longer) in it. Item
+    // is only compared, never followed, so a pointer to a freed alarm is fine.
+    std::int32_t IndexOf(const TPeltaro *Item) const;
     std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
     TPeltaro *operator[](std::int32_t Index) const { return Get(Index); }
     void Clear();

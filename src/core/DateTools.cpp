@@ -9,7 +9,7 @@ std::int64_t DateToSeconds(std::int64_t Year, std::int64_t Month, std::int64_t D
 {
     // The sums and products are made on unsigned words, which wrap around by definition:
     // near the ends of the 64-bit range they give the two's-complement values of the
-    // formula, as the design's 64-bit arithmetic does, instead of undefined behaviour.
+    // formula, as 64-bit arithmetic that wraps would, instead of undefined behaviour.
     using Word = std::uint64_t;
     Word Days = static_cast<Word>(Day);
     // A month past December (only a hand-edited settings file holds one) counts
@@ -35,8 +35,8 @@ bool IncSystemTime(const SYSTEMTIME &Source, SYSTEMTIME &Dest, std::int64_t Seco
     FILETIME Time = 0;
     if (!SystemTimeToFileTime(Source, Time))
         return false;
-    // unsigned, so that a move past the 64-bit range wraps around as the design's
-    // 64-bit file-time sum does, without undefined behaviour
+    // unsigned, so that a move past the 64-bit range wraps around, as a sum of 64-bit
+    // file times does, without undefined behaviour
     Time += static_cast<FILETIME>(Seconds) * 10'000'000u;
     SYSTEMTIME Result;
     if (!FileTimeToSystemTime(Time, Result))

@@ -1,6 +1,6 @@
 #pragma once
-// The handful of scalar types and message numbers the program's window-message
-// design is written in. Sizes follow what the design gives each one.
+// The handful of scalar types and message numbers the program's window messages and
+// sound records are written in. Each type has the size of the Windows type it is named after.
 
 #include <cstdint>
 

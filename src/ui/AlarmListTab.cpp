@@ -18,51 +18,36 @@ namespace {
 
 enum TColumn { colName = 0, colNextAlarm = 1 };
 
-TGraphicsSpeedButton *NewButton(QWidget *Parent, const char *Name, const QString &Does, const QImage *Image,
-                                int Left)
-{
-    auto *Button = new TGraphicsSpeedButton(Parent);
-    Button->setObjectName(QLatin1String(Name));
-    Button->setAccessibleName(Does);
-    Button->setGeometry(Left, 407, 40, 40);
-    Button->SetImage(Image);
-    return Button;
-}
-
-// Where Alarm is in AlarmList now, or -1 once it has left it.
-int IndexOfAlarm(const TPeltaro *Alarm)
-{
-    for (std::int32_t I = 0; I < AlarmList.Count(); ++I)
-        if (AlarmList[I] == Alarm)
-            return I;
-    return -1;
-}
-
 } // namespace
 
-TAlarmListModel::TAlarmListModel(QObject *Parent) : QAbstractTableModel(Parent) {}
+TAlarmListModel::TAlarmListModel(QObject *Parent) : QAbstractTableModel(Parent)
+{
+    for (std::int32_t I = 0; I < AlarmList.Count(); ++I) {
+        FTexts.push_back(AlarmList[I]->GetNextTimeStringEx());
+        FWritten.push_back(FGeneration);
+    }
+}
 
-int TAlarmListModel::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : FRows; }
+int TAlarmListModel::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : AlarmList.Count(); }
 
 int TAlarmListModel::columnCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : 2; }
 
 QString TAlarmListModel::NextText(int Row) const
 {
     const auto R = static_cast<std::size_t>(Row);
-    if (FWritten[R] == FGeneration || Row >= AlarmList.Count())
+    if (R < FTexts.size() && FWritten[R] == FGeneration)
         return FTexts[R];
-    return AlarmList[Row]->GetNextTimeString(FNow);
+    // Before the first refresh there is no tick's time yet.
+    return FGeneration == 0 ? AlarmList[Row]->GetNextTimeStringEx() : AlarmList[Row]->GetNextTimeString(FNow);
 }
 
 QVariant TAlarmListModel::data(const QModelIndex &Index, int Role) const
 {
-    if (!Index.isValid() || Index.row() >= FRows || (Role != Qt::DisplayRole && Role != Qt::EditRole))
+    if (!Index.isValid() || Index.row() >= AlarmList.Count() || (Role != Qt::DisplayRole && Role != Qt::EditRole))
         return {};
     if (Index.column() == colNextAlarm)
         return NextText(Index.row());
-    if (Index.row() < AlarmList.Count())
-        return AlarmList[Index.row()]->m_Name;
-    return {};
+    return AlarmList[Index.row()]->m_Name;
 }
 
 QVariant TAlarmListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
@@ -91,22 +76,16 @@ bool TAlarmListModel::setData(const QModelIndex &Index, const QVariant &Value, i
     return true;
 }
 
-void TAlarmListModel::AppendRow(const QString &NextText)
-{
-    beginInsertRows(QModelIndex(), FRows, FRows);
-    FTexts.push_back(NextText);
-    FWritten.push_back(FGeneration);
-    ++FRows;
-    endInsertRows();
-}
-
 void TAlarmListModel::AppendAlarm(TPeltaro *Alarm, const QString &NextText)
 {
-    beginInsertRows(QModelIndex(), FRows, FRows);
+    const std::int32_t Row = AlarmList.Count();
+    beginInsertRows(QModelIndex(), Row, Row);
     AlarmList.Add(Alarm);
-    FTexts.push_back(NextText);
-    FWritten.push_back(FGeneration);
-    ++FRows;
+    const auto R = static_cast<std::size_t>(Row);
+    FTexts.resize(R + 1);
+    FWritten.resize(R + 1, FGeneration - 1);
+    FTexts[R] = NextText;
+    FWritten[R] = FGeneration;
     endInsertRows();
 }
 
@@ -114,15 +93,21 @@ void TAlarmListModel::DeleteAlarm(int Row)
 {
     beginRemoveRows(QModelIndex(), Row, Row);
     AlarmList.Delete(Row);
-    FTexts.erase(FTexts.begin() + Row);
-    FWritten.erase(FWritten.begin() + Row);
-    --FRows;
+    const auto R = static_cast<std::size_t>(Row);
+    if (R < FTexts.size()) {
+        FTexts.erase(FTexts.begin() + Row);
+        FWritten.erase(FWritten.begin() + Row);
+    }
     endRemoveRows();
 }
 
 void TAlarmListModel::AlarmChanged(int Row, const QString &NextText)
 {
     const auto R = static_cast<std::size_t>(Row);
+    if (R >= FTexts.size()) {
+        FTexts.resize(R + 1);
+        FWritten.resize(R + 1, FGeneration - 1);
+    }
     FTexts[R] = NextText;
     FWritten[R] = FGeneration;
     emit dataChanged(index(Row, colName), index(Row, colNextAlarm), {Qt::DisplayRole, Qt::EditRole});
@@ -132,8 +117,8 @@ void TAlarmListModel::Refresh(const SYSTEMTIME &Now)
 {
     FNow = Now;
     ++FGeneration;
-    if (FRows > 0)
-        emit dataChanged(index(0, colNextAlarm), index(FRows - 1, colNextAlarm), {Qt::DisplayRole});
+    if (AlarmList.Count() > 0)
+        emit dataChanged(index(0, colNextAlarm), index(AlarmList.Count() - 1, colNextAlarm), {Qt::DisplayRole});
 }
 
 AlarmListTab::AlarmListTab(QWidget *Parent) : QWidget(Parent)
@@ -142,8 +127,6 @@ AlarmListTab::AlarmListTab(QWidget *Parent) : QWidget(Parent)
 
     FModel = new TAlarmListModel(this);
     FModel->OnEdited = [this](int Row, QString &Text) { ListView1Edited(Row, Text); };
-    for (std::int32_t I = 0; I < AlarmList.Count(); ++I)
-        FModel->AppendRow(AlarmList[I]->GetNextTimeStringEx());
 
     ListView1 = new QTreeView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -161,10 +144,10 @@ AlarmListTab::AlarmListTab(QWidget *Parent) : QWidget(Parent)
     ListView1->header()->resizeSection(colName, 120);
     ListView1->installEventFilter(this);
 
-    btnNew = NewButton(this, "btnNew", QStringLiteral("New"), ImageNew, 3);
-    btnEdit = NewButton(this, "btnEdit", QStringLiteral("Edit"), ImageEdit, 49);
+    btnNew = NewImageButton(this, "btnNew", QStringLiteral("New"), QRect(3, 407, 40, 40), ImageNew);
+    btnEdit = NewImageButton(this, "btnEdit", QStringLiteral("Edit"), QRect(49, 407, 40, 40), ImageEdit);
     btnEdit->setEnabled(false);
-    btnDelete = NewButton(this, "btnDelete", QStringLiteral("Delete"), ImageDelete, 359);
+    btnDelete = NewImageButton(this, "btnDelete", QStringLiteral("Delete"), QRect(359, 407, 40, 40), ImageDelete);
     btnDelete->setEnabled(false);
 
     connect(btnNew, &QToolButton::clicked, this, &AlarmListTab::btnNewClick);
@@ -216,7 +199,7 @@ void AlarmListTab::btnEditClick()
         return;
     // Nothing deletes an alarm behind a modal editor today; should that change, the
     // alarm is looked for again rather than written after it was freed.
-    const int Index = IndexOfAlarm(Alarm);
+    const int Index = AlarmList.IndexOf(Alarm);
     if (Index < 0)
         return;
     Editor.GetInfo(*Alarm);
@@ -234,7 +217,7 @@ void AlarmListTab::btnDeleteClick()
     if (MsgBox(MainWindowHandle, Question, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     // The question's loop runs ticks and alerts; the alarm is taken by identity, not by row.
-    const int Index = IndexOfAlarm(Alarm);
+    const int Index = AlarmList.IndexOf(Alarm);
     if (Index < 0)
         return;
     // A WMAlarm of this alarm may still wait in the queue: its handler looks the alarm

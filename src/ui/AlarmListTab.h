@@ -19,11 +19,13 @@ namespace peltaro {
 class TGraphicsSpeedButton;
 class TPeltaro;
 
-// The list's rows over AlarmList. The "Next Alarm" texts are made when a row is
-// painted, for the last refresh's time, so that a refresh costs the same whatever
-// the number of alarms and only the rows in sight are ever formatted.
+// The list's rows over AlarmList: row i is alarm i, and the rows are as many as the
+// alarms, whoever added them. The "Next Alarm" texts are made when a row is painted,
+// for the last refresh's time, so that a refresh costs the same whatever the number
+// of alarms and only the rows in sight are ever formatted.
 class TAlarmListModel : public QAbstractTableModel {
 public:
+    // Each alarm already in AlarmList shows its time left from now until the first refresh.
     explicit TAlarmListModel(QObject *Parent);
 
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
@@ -35,8 +37,6 @@ public:
 
     // Appends Alarm to AlarmList and its row, whose "Next Alarm" cell shows NextText.
     void AppendAlarm(TPeltaro *Alarm, const QString &NextText);
-    // Adds a row for an alarm already in AlarmList (the last one without a row).
-    void AppendRow(const QString &NextText);
     // Deletes alarm Row from AlarmList together with its row.
     void DeleteAlarm(int Row);
     // After an edit: the row shows the alarm's name again and NextText until the next refresh.
@@ -50,9 +50,9 @@ public:
 private:
     QString NextText(int Row) const;
 
-    int FRows = 0;
     // A cell written since the last refresh shows its written text; the others are
-    // made from FNow. A refresh only moves FGeneration on.
+    // made from FNow. A refresh only moves FGeneration on. Kept beside the rows by
+    // the model's own changes; a row added behind its back has no written text.
     std::vector<QString> FTexts;
     std::vector<std::uint64_t> FWritten;
     std::uint64_t FGeneration = 0;

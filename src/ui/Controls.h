@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for placing the design's controls.
+// Small helpers for placing controls at fixed positions and sizes.
 
 #include <QLabel>
 #include <QString>

@@ -47,14 +47,26 @@ const QImage *TGraphicsSpeedButton::CurrentImage()
     return FImageGrey;
 }
 
+TGraphicsSpeedButton *NewImageButton(QWidget *Parent, const char *Name, const QString &Does, const QRect &Geometry,
+                                     const QImage *Image)
+{
+    auto *Button = new TGraphicsSpeedButton(Parent);
+    Button->setObjectName(QLatin1String(Name));
+    Button->setAccessibleName(Does);
+    Button->setGeometry(Geometry);
+    Button->SetImage(Image);
+    return Button;
+}
+
 void TGraphicsSpeedButton::paintEvent(QPaintEvent *Event)
 {
     QToolButton::paintEvent(Event);
     const QImage *Image = CurrentImage();
     if (!Image)
         return;
-    // Integer division truncates toward zero, so a picture wider than the button
-    // starts one pixel further left than half the difference when that is odd.
+    // Integer division truncates toward zero: when the difference is odd, a smaller
+    // picture sits half a pixel left of the middle, and one wider than the button half a
+    // pixel right of it (one pixel right of where rounding down would put it).
     const int X = (width() - FImageWidth) / 2;
     const int Y = (height() - FImageHeight) / 2;
     QPainter Painter(this);

@@ -38,4 +38,9 @@ private:
     int FImageHeight = 0;
 };
 
+// A button named Name on Parent at Geometry, showing Image (none for now), with Does as
+// its accessible name: a picture alone says nothing to a screen reader.
+TGraphicsSpeedButton *NewImageButton(QWidget *Parent, const char *Name, const QString &Does, const QRect &Geometry,
+                                     const QImage *Image = nullptr);
+
 } // namespace peltaro

@@ -35,7 +35,7 @@ TfrmImport *frmImport = nullptr;
 
 namespace {
 
-// The design's filter text: name|patterns pairs, patterns separated by ';'.
+// The filter text, in the open dialog's own form: name|patterns pairs, patterns separated by ';'.
 const char *const FilterText =
     "Audio Files|*.3ga;*.669;*.a52;*.aac;*.ac3;*.adt;*.adts;*.aif;*.aifc;*.aiff;*.amr;*.aob;*.ape;*.asf;*.au;"
     "*.awb;*.caf;*.cda;*.dts;*.eac3;*.flac;*.it;*.m2a;*.m3u;*.m4a;*.m4p;*.mid;*.midi;*.mka;*.mlp;*.mod;*.mp1;"

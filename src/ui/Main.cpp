@@ -26,8 +26,6 @@
 
 namespace peltaro {
 
-std::int32_t TimerSeconds = 0;
-bool TimerRunning = false;
 TfrmQuorinexPeltaro *frmQuorinexPeltaro = nullptr;
 std::optional<bool> TrayAvailableOverride;
 
@@ -182,12 +180,10 @@ void TfrmQuorinexPeltaro::WMAlarmHandler(WPARAM Alarm)
 {
     // The alarm may have been deleted between the tick that found it due and now;
     // only an alarm still in the list is alerted.
-    const TPeltaro *Due = nullptr;
-    for (std::int32_t I = 0; I < AlarmList.Count() && !Due; ++I)
-        if (reinterpret_cast<WPARAM>(AlarmList[I]) == Alarm)
-            Due = AlarmList[I];
-    if (!Due)
+    const std::int32_t Index = AlarmList.IndexOf(reinterpret_cast<const TPeltaro *>(Alarm));
+    if (Index < 0)
         return;
+    const TPeltaro *Due = AlarmList[Index];
     // Copied: a box's nested loop may delete the alarm while the box is open.
     const bool Sound = Due->m_Sound, Text = Due->m_Text;
     const std::int32_t SoundIndex = Due->m_SoundIndex, Volume = Due->m_SoundVolume;

@@ -28,10 +28,6 @@ constexpr UINT WMTimerAlarm = WM_USER + 1;
 constexpr UINT WMFirstShow = WM_USER + 3;
 constexpr UINT WMMinimizeToTray = WM_USER + 4;
 
-// The countdown: never stored, empty and stopped at every start.
-extern std::int32_t TimerSeconds;
-extern bool TimerRunning;
-
 // Tests decide whether the desktop offers a notification area; unset asks the desktop.
 extern std::optional<bool> TrayAvailableOverride;
 bool TrayAvailable();
@@ -90,7 +86,6 @@ private:
     void ShowBalloonWhenPlaced(int TriesLeft);
     void ShowAlertText(const QString &Text);
     void BringToFront();
-    void HideToTray();
 
     HWND FHandle = 0;
     bool FFirstShow = false;

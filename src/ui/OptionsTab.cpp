@@ -7,8 +7,8 @@
 #include "GraphicsSpeedButton.h"
 #include "ImageResource.h"
 #include "ImportSound.h"
-#include "Main.h"
 #include "TickPlayer.h"
+#include "TimerTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +47,7 @@ QSlider *NewTrackBar(QWidget *Parent, const char *Name, int Top)
     return Bar;
 }
 
-// Where the design's face is missing, the desktop's wider one could run "Volume:"
+// Where Tahoma is missing, the desktop's wider one could run "Volume:"
 // into its track bar: the bar then starts after the label and keeps its right end.
 void KeepClearOf(QLabel *Label, QSlider *Bar)
 {
@@ -126,12 +126,9 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
     LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LinkLabel1->setText(OptionsNotice());
 
-    btnPlaySound = new TGraphicsSpeedButton(this);
-    btnPlaySound->setObjectName(QStringLiteral("btnPlaySound"));
-    btnPlaySound->setAccessibleName(QStringLiteral("Play sound"));
+    btnPlaySound = NewImageButton(this, "btnPlaySound", QStringLiteral("Play sound"), QRect(296, 221, 25, 25),
+                                  ImageSoundPlay);
     btnPlaySound->setToolTip(QStringLiteral("Play sound"));
-    btnPlaySound->setGeometry(296, 221, 25, 25);
-    btnPlaySound->SetImage(ImageSoundPlay);
 
     SetControlsFromOptions();
     ConnectHandlers();

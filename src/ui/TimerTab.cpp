@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -26,27 +25,20 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <functional>
-#include <numbers>
 
 namespace peltaro {
+
+std::int32_t TimerSeconds = 0;
+bool TimerRunning = false;
 
 const QString DialHintText =
     QStringLiteral("Drag the pointer to set the timer,\nthe left and right mouse button have different functions.");
 
 namespace {
 
-constexpr int DialSize = 400;
-constexpr int HandWidth = 16;
-constexpr int Centre = 199;
 constexpr int WheelNotch = 120;
-constexpr int MaxTimerSeconds = 3600;
 constexpr int HintShowMs = 10000;
-
-// The integer nearest to Value, a tie going to the even one (the FPU's default rounding).
-double Nearest(double Value) { return std::nearbyint(Value); }
 
 // The surface the dial is drawn on: every paint covers the whole of it in one draw.
 class TPaintBox final : public QWidget {
@@ -120,44 +112,9 @@ QFrame *NewPanel(QWidget *Parent, const char *Name, QFrame::Shadow Bevel)
     return Panel;
 }
 
-TGraphicsSpeedButton *NewImageButton(QWidget *Parent, const char *Name, const QString &Does, QRect Geometry)
-{
-    auto *Button = new TGraphicsSpeedButton(Parent);
-    Button->setObjectName(QLatin1String(Name));
-    Button->setAccessibleName(Does);
-    Button->setGeometry(Geometry);
-    return Button;
-}
-
 } // namespace
 
-QRegion RoundRectRegion(int X, int Y, int Width, int Height, int Ellipse)
-{
-    // A row keeps the pixels whose centres lie inside the corner ellipses; rows cut
-    // alike are joined into one band.
-    const double R = Ellipse / 2.0;
-    const auto Inset = [&](int Row) {
-        const double FromEdge = std::min(Row, Height - 1 - Row) + 0.5;
-        if (FromEdge >= R)
-            return 0;
-        const double Dy = R - FromEdge;
-        return std::max(0, static_cast<int>(std::ceil(R - std::sqrt(R * R - Dy * Dy) - 0.5)));
-    };
-    QRegion Region;
-    int BandTop = 0;
-    for (int Row = 1; Row <= Height; ++Row) {
-        if (Row < Height && Inset(Row) == Inset(BandTop))
-            continue;
-        const int Cut = Inset(BandTop);
-        Region += QRect(X + Cut, Y + BandTop, Width - 2 * Cut, Row - BandTop);
-        BandTop = Row;
-    }
-    return Region;
-}
-
-TimerTab::TimerTab(QWidget *Parent)
-    : QWidget(Parent), FBufferTimer(DialSize * DialSize, 0), FBufferDashboard(DialSize * DialSize, 0),
-      FBufferDial(DialSize * DialSize, 0)
+TimerTab::TimerTab(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
 
@@ -247,28 +204,9 @@ TimerTab::TimerTab(QWidget *Parent)
     // Over the whole panel, its border beyond the panel's edges.
     btnExpand->setGeometry(-3, -3, Panel3->width() + 6, Panel3->height() + 6);
 
-    // The faces are laid over the panel's colour: the dial's corners then show the panel
-    // as they would through a clear picture, and every repaint is opaque, so nothing
-    // needs erasing behind the dial.
-    const std::uint32_t Behind = palClock->palette().color(QPalette::Button).rgba();
-    std::fill(FBufferDashboard.begin(), FBufferDashboard.end(), Behind);
-    std::fill(FBufferDial.begin(), FBufferDial.end(), Behind);
-    // A face that cannot be read shows the panel's colour and ends the run once the
-    // event loop starts; a hand that cannot be read ends the process at once.
-    LoadImageToBuffer(ResourcePath + QStringLiteral("Dashboard.png"), DialSize, DialSize, FBufferDashboard.data());
-    FBitmapPointer.reset(LoadImageSized(ResourcePath + QStringLiteral("Pointer.png"), HandWidth, DialSize));
-    LoadImageToBuffer(ResourcePath + QStringLiteral("Dial.png"), DialSize, DialSize, FBufferDial.data());
-    FBitmapMinute.reset(LoadImageSized(ResourcePath + QStringLiteral("Minute.png"), HandWidth, DialSize));
-    FBitmapSecond.reset(LoadImageSized(ResourcePath + QStringLiteral("Second.png"), HandWidth, DialSize));
-    FImageDashboard = QImage(reinterpret_cast<const uchar *>(FBufferDashboard.data()), DialSize, DialSize,
-                             4 * DialSize, QImage::Format_ARGB32);
-    FImageDial = QImage(reinterpret_cast<const uchar *>(FBufferDial.data()), DialSize, DialSize, 4 * DialSize,
-                        QImage::Format_ARGB32);
-    FBrushText = QColor::fromRgba(0xFF602010u);
-    float W = 0, H = 0;
-    MeasureText(QStringLiteral("00:00"), W, H);
-    FRectText1 = QRectF((DialSize - W) / 2, DialSize - H, W, H);
-    FRectText2 = QRectF(DialSize - W, DialSize - H, W, H);
+    // The dial's square shows the window's colour around the round face; every repaint
+    // is opaque, so nothing needs erasing behind the dial.
+    FDial = std::make_unique<TDial>();
     if (BalloonHintCount1 < 5)
         Timer2->start();
 
@@ -326,14 +264,12 @@ void TimerTab::StopTimer()
 
 void TimerTab::UpdateTime()
 {
-    FUpdateTime = true;
     udMinute->setValue(TimerSeconds / 60);
     udSecond->setValue(TimerSeconds % 60);
     btnReset->setEnabled(TimerSeconds > 0);
     btnStart->setEnabled(TimerSeconds > 0 && !TimerRunning);
     btnPause->setEnabled(TimerSeconds > 0 && TimerRunning);
     PaintBox1->update();
-    FUpdateTime = false;
 }
 
 void TimerTab::OnTickTimer()
@@ -367,8 +303,6 @@ void TimerTab::btnResetClick()
 
 void TimerTab::TimerChange()
 {
-    if (FUpdateTime)
-        return;
     // The fields' numbers, not their text: text that is no number in range leaves the
     // number as it was. 60:59 is allowed here, beyond the hour the other controls keep.
     TimerSeconds = udMinute->value() * 60 + udSecond->value();
@@ -419,49 +353,11 @@ void TimerTab::wheelEvent(QWheelEvent *Event)
 
 // ---- the dial ----
 
-bool TimerTab::InDialRing(int X, int Y) const
-{
-    const int Dx = X - Centre, Dy = Centre - Y;
-    const int Square = Dx * Dx + Dy * Dy;
-    return Square >= 4 * 4 && Square < 200 * 200;
-}
+bool TimerTab::InDialRing(int X, int Y) const { return peltaro::InDialRing(X, Y); }
 
 void TimerTab::SetTimeFromPoint(int X, int Y)
 {
-    double A = std::atan2(static_cast<double>(Centre - Y), static_cast<double>(X - Centre)) * 180 / std::numbers::pi;
-    if (A < 0)
-        A += 360;
-    double Value = 0;
-    if (ClockFrame) {
-        double C = A - 90;
-        if (C < 0)
-            C += 360;
-        C = 360 - C;
-        // The last degrees before 12 o'clock read as 0 rather than 59.
-        if (C < 0 || C >= 354)
-            C = 0;
-        if (FDragStyle == 20)
-            Value = Nearest(C / 6) * 60;
-        else
-            Value = Nearest(C / 6) + (TimerSeconds / 60) * 60;
-    } else {
-        double M = 0;
-        // The gap at the bottom of the scale: its left half is 0, its right half 60.
-        if (A >= 240 && A < 270) {
-            M = 0;
-        } else if (A > 270 && A <= 300) {
-            M = 60;
-        } else {
-            if (A > 300)
-                A -= 360;
-            M = (240 - A) / 5;
-        }
-        if (FDragStyle == 10)
-            Value = Nearest(M * 60);
-        else
-            Value = Nearest(M) * 60;
-    }
-    const auto V = static_cast<std::int32_t>(std::clamp(Value, 0.0, static_cast<double>(MaxTimerSeconds)));
+    const std::int32_t V = TimeFromPoint(X, Y, ClockFrame, FDragStyle, TimerSeconds);
     if (V != TimerSeconds) {
         TimerSeconds = V;
         UpdateTime();
@@ -470,43 +366,17 @@ void TimerTab::SetTimeFromPoint(int X, int Y)
 
 void TimerTab::ComposeDial()
 {
-    const QString Text = IntToStr2(TimerSeconds / 60) + QLatin1Char(':') + IntToStr2(TimerSeconds % 60);
-    const std::size_t Bytes = FBufferTimer.size() * sizeof(std::uint32_t);
-    // Wrapped anew, so that a copy someone kept of the last picture cannot make the
-    // painter draw into a detached copy instead of the work pixels.
-    FBitmapTimer = QImage(reinterpret_cast<uchar *>(FBufferTimer.data()), DialSize, DialSize, 4 * DialSize,
-                          QImage::Format_ARGB32);
-    const bool Clock = ClockFrame;
-    std::memcpy(FBufferTimer.data(), (Clock ? FBufferDial : FBufferDashboard).data(), Bytes);
-    QPainter G(&FBitmapTimer);
-    G.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    G.setFont(TextFont);
-    G.setPen(FBrushText);
-    if (Clock) {
-        G.drawText(FRectText2, Qt::AlignRight | Qt::AlignBottom, Text);
-        // Each hand turns about the centre from its picture placed upright above it.
-        const auto DrawHand = [&G](double Angle, const QImage &Hand) {
-            G.resetTransform();
-            G.translate(Centre, Centre);
-            G.rotate(Angle);
-            G.translate(-Centre, -Centre);
-            G.drawImage(QPointF(Centre - HandWidth / 2, 0), Hand);
-        };
-        DrawHand((TimerSeconds / 60) * 6 + 180, *FBitmapMinute);
-        DrawHand((TimerSeconds % 60) * 6 + 180, *FBitmapSecond);
-    } else {
-        G.drawText(FRectText1, Qt::AlignHCenter | Qt::AlignBottom, Text);
-        G.translate(Centre, Centre);
-        G.rotate(TimerSeconds * 5.0 / 60 + 30);
-        G.drawImage(QPointF(-HandWidth / 2, -Centre), *FBitmapPointer);
-    }
+    // Looked up at every compose: the palette may change at run time, and a new
+    // colour is the only thing that lays the faces again.
+    FDial->SetBackground(palClock->palette().color(palClock->backgroundRole()));
+    FDial->Compose(TimerSeconds, ClockFrame);
 }
 
 void TimerTab::PaintBox1Paint()
 {
     ComposeDial();
     QPainter Screen(PaintBox1);
-    Screen.drawImage(0, 0, FBitmapTimer);
+    Screen.drawImage(0, 0, FDial->Image());
 }
 
 void TimerTab::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y,
@@ -515,7 +385,8 @@ void TimerTab::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, 
     if (Button != Qt::LeftButton && Button != Qt::RightButton)
         return;
     if (InDialRing(X, Y)) {
-        FDragStyle = (ClockFrame ? 20 : 10) + (Button == Qt::RightButton ? 2 : 0);
+        const bool Right = Button == Qt::RightButton;
+        FDragStyle = ClockFrame ? (Right ? dsClockRight : dsClockLeft) : (Right ? dsDashboardRight : dsDashboardLeft);
         Timer2->stop();
         QToolTip::hideText();
         StopTimer();
@@ -595,32 +466,13 @@ void TimerTab::btnClipClick()
 {
     FMoveWindow = false;
     QWidget *Form = window();
-    // The client area stays where it is on the screen while the frame goes and comes,
-    // so the dial does not jump.
-    const QRect Client = Form->geometry();
     if (FClip) {
         FClip = false;
-        Form->clearMask();
-        Form->setWindowFlags(FUnclippedFlags);
-        Form->setGeometry(Client);
-        Form->show();
-        Form->activateWindow();
+        UnclipWindow(Form, FUnclippedFlags);
         return;
     }
     FClip = true;
-    FUnclippedFlags = Form->windowFlags();
-    // Frameless, the window's corner is its client area's corner.
-    const QPoint Corner = PaintBox1->mapTo(Form, QPoint(0, 0));
-    // Only the window type is kept: Qt puts the frame back when buttons in the
-    // caption are asked for.
-    Form->setWindowFlags((FUnclippedFlags & Qt::WindowType_Mask) | Qt::FramelessWindowHint);
-    Form->setMask(RoundRectRegion(Corner.x(), Corner.y(), DialSize + 1, DialSize + 1, 5));
-    Form->show();
-    // Shown again, the window goes where its frame's corner was; asked for another
-    // place and then for the old one, it puts the client area back under the dial.
-    Form->setGeometry(Client.translated(0, 1));
-    Form->setGeometry(Client);
-    Form->activateWindow();
+    FUnclippedFlags = ClipWindowToDial(Form, PaintBox1->mapTo(Form, QPoint(0, 0)));
 }
 
 void TimerTab::Timer2Timer()
@@ -631,7 +483,8 @@ void TimerTab::Timer2Timer()
     if (!IsActivePage() || !PaintBox1->isVisible() || window()->isMinimized())
         return;
     ++BalloonHintCount1;
-    QToolTip::showText(PaintBox1->mapToGlobal(QPoint(Centre, Centre)), DialHintText, PaintBox1, QRect(), HintShowMs);
+    QToolTip::showText(PaintBox1->mapToGlobal(QPoint(DialCentre, DialCentre)), DialHintText, PaintBox1, QRect(),
+                       HintShowMs);
 }
 
 void TimerTab::FirstShow()

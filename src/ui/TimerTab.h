@@ -2,18 +2,18 @@
 // The "Timer" tab: the countdown with its row of controls, and the dial above them
 // that shows the countdown and sets it by dragging.
 
+#include "Dial.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QRegion;
 class QSpinBox;
 class QTimer;
 class QToolButton;
@@ -22,12 +22,12 @@ namespace peltaro {
 
 class TGraphicsSpeedButton;
 
+// The countdown: never stored, empty and stopped at every start.
+extern std::int32_t TimerSeconds;
+extern bool TimerRunning;
+
 // The dial's usage hint.
 extern const QString DialHintText;
-
-// The region of a rounded rectangle whose corners are quarters of an Ellipse x Ellipse
-// ellipse, spanning Width x Height pixels from (X, Y).
-QRegion RoundRectRegion(int X, int Y, int Width, int Height, int Ellipse);
 
 class TimerTab : public QWidget {
 public:
@@ -56,12 +56,12 @@ public:
     // The dial. X and Y are PaintBox1 coordinates; the dial's centre is (199, 199).
     bool InDialRing(int X, int Y) const;
     void SetTimeFromPoint(int X, int Y);
-    // Builds the dial's picture for TimerSeconds in the current face into DialImage(),
-    // whose pixels the next compose overwrites.
+    // Builds the dial's picture for TimerSeconds in the current face, over the window
+    // colour the palette gives now, into DialImage(), whose pixels the next compose overwrites.
     void ComposeDial();
-    const QImage &DialImage() const { return FBitmapTimer; }
-    const QImage &DashboardImage() const { return FImageDashboard; }
-    const QImage &ClockImage() const { return FImageDial; }
+    const QImage &DialImage() const { return FDial->Image(); }
+    const QImage &DashboardImage() const { return FDial->Face(false); }
+    const QImage &ClockImage() const { return FDial->Face(true); }
     void PaintBox1Paint();
     // GlobalPos is where the pointer is on the screen.
     void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y, const QPoint &GlobalPos);
@@ -79,7 +79,7 @@ public:
     bool Clipped() const { return FClip; }
     int DragStyle() const { return FDragStyle; }
 
-    // The controls, named as the window's design names them.
+    // The controls, named as the main window's form names them.
     QWidget *palClock = nullptr;
     QWidget *PaintBox1 = nullptr;
     TGraphicsSpeedButton *btnClip = nullptr;
@@ -109,20 +109,7 @@ protected:
 private:
     bool IsActivePage() const;
 
-    bool FUpdateTime = false;
-    // The work picture and the two faces, each a 400 x 400 image over pixels the tab holds.
-    std::vector<std::uint32_t> FBufferTimer;
-    QImage FBitmapTimer;
-    std::vector<std::uint32_t> FBufferDashboard;
-    QImage FImageDashboard;
-    std::unique_ptr<QImage> FBitmapPointer;
-    std::vector<std::uint32_t> FBufferDial;
-    QImage FImageDial;
-    std::unique_ptr<QImage> FBitmapMinute;
-    std::unique_ptr<QImage> FBitmapSecond;
-    QRectF FRectText1;
-    QRectF FRectText2;
-    QColor FBrushText;
+    std::unique_ptr<TDial> FDial;
     int FDragStyle = 0;
     int FDragLastX = 0;
     int FDragLastY = 0;

@@ -27,7 +27,12 @@ TEST_F(ListFixture, AddNumbersAndDeleteRenumbers)
     EXPECT_EQ(List.Count(), 3);
     EXPECT_EQ(List[2]->m_Index, 2);
 
+    const TPeltaro *First = List[0];
+    const TPeltaro *Last = List[2];
+    EXPECT_EQ(List.IndexOf(Last), 2);
     List.Delete(0);
+    EXPECT_EQ(List.IndexOf(First), -1) << "a deleted alarm is no longer found";
+    EXPECT_EQ(List.IndexOf(Last), 1) << "found where it stands now";
     ASSERT_EQ(List.Count(), 2);
     EXPECT_EQ(List[0]->m_Name, "b");
     EXPECT_EQ(List[0]->m_Index, 0);

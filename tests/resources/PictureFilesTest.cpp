@@ -1,6 +1,8 @@
 // The generated pictures: each one decodes, fits the button that shows it, and
 // the dial's faces and hands agree with the way the dial turns and reads them.
 
+#include "GraphicsUtils.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -39,12 +42,47 @@ double Luminance(QRgb Colour)
     return 0.2126 * Linear(qRed(Colour)) + 0.7152 * Linear(qGreen(Colour)) + 0.0722 * Linear(qBlue(Colour));
 }
 
-// What a pixel looks like over the light window behind the dial.
-QRgb OverWindow(QRgb Pixel)
+// The window colours of a light and of a dark desktop palette.
+const QRgb LightWindow = qRgb(0xEF, 0xEF, 0xEF);
+const QRgb DarkWindow = qRgb(0x2A, 0x2A, 0x2A);
+
+// What a pixel looks like over a window colour.
+QRgb Over(QRgb Pixel, QRgb Window)
 {
     const int A = qAlpha(Pixel);
-    const auto Mix = [A](int C) { return (C * A + 0xEF * (255 - A)) / 255; };
-    return qRgb(Mix(qRed(Pixel)), Mix(qGreen(Pixel)), Mix(qBlue(Pixel)));
+    const auto Mix = [A](int C, int W) { return (C * A + W * (255 - A)) / 255; };
+    return qRgb(Mix(qRed(Pixel), qRed(Window)), Mix(qGreen(Pixel), qGreen(Window)),
+                Mix(qBlue(Pixel), qBlue(Window)));
+}
+
+QRgb OverWindow(QRgb Pixel) { return Over(Pixel, LightWindow); }
+
+double Contrast(QRgb A, QRgb B)
+{
+    const double La = Luminance(A), Lb = Luminance(B);
+    return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+}
+
+// How well a picture's outline stands out from a window colour: for each pixel on the
+// edge of what is drawn, the best contrast with the window within two pixels of it
+// (a dark line with a light rim reads by its line on a light window and by its rim on
+// a dark one); the worst of these over the whole edge.
+double EdgeContrast(const QImage &Picture, QRgb Window)
+{
+    const auto Drawn = [&](int X, int Y) { return Picture.valid(X, Y) && Alpha(Picture, X, Y) >= 128; };
+    double Worst = 100;
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X) {
+            if (!Drawn(X, Y) || (Drawn(X - 1, Y) && Drawn(X + 1, Y) && Drawn(X, Y - 1) && Drawn(X, Y + 1)))
+                continue;
+            double Best = 1;
+            for (int DY = -2; DY <= 2; ++DY)
+                for (int DX = -2; DX <= 2; ++DX)
+                    if (Picture.valid(X + DX, Y + DY))
+                        Best = std::max(Best, Contrast(Over(Picture.pixel(X + DX, Y + DY), Window), Window));
+            Worst = std::min(Worst, Best);
+        }
+    return Worst;
 }
 
 // The direction the dial's transform gives a hand drawn straight down, turned by Turn degrees clockwise.
@@ -162,6 +200,26 @@ TEST(PictureFiles, ButtonPicturesFitTheirButtonsWithAMargin)
         // Centred by eye: no more than a pixel and a half from the middle of what is seen.
         EXPECT_NEAR(Ink.left() + Ink.right() + 1, C.Seen.left() + C.Seen.right() + 1, 3);
         EXPECT_NEAR(Ink.top() + Ink.bottom() + 1, C.Seen.top() + C.Seen.bottom() + 1, 3);
+    }
+}
+
+TEST(PictureFiles, ButtonPicturesReadOnLightAndDarkWindows)
+{
+    // Every picture a button shows, enabled and as the grey copy a disabled button
+    // shows, on the window colour of a light and of a dark palette.
+    const char *const Names[] = {"New.png",   "Edit.png",  "Delete.png",    "Pause.png",     "Reset.png",
+                                 "Play.png",  "Expand.png", "Hide.png",     "SoundPlay.png", "SoundStop.png",
+                                 "Clock1.png", "Clock2.png"};
+    for (const char *Name : Names) {
+        SCOPED_TRACE(Name);
+        const QImage Enabled = Load(Name);
+        ASSERT_FALSE(Enabled.isNull());
+        const std::unique_ptr<QImage> Disabled(peltaro::MakeGrayBitmap(Enabled));
+        for (const QRgb Window : {LightWindow, DarkWindow}) {
+            SCOPED_TRACE(testing::Message() << "window #" << std::hex << (Window & 0xFFFFFF));
+            EXPECT_GE(EdgeContrast(Enabled, Window), 3.0) << "enabled";
+            EXPECT_GE(EdgeContrast(*Disabled, Window), 3.0) << "disabled";
+        }
     }
 }
 

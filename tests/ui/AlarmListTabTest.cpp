@@ -61,6 +61,18 @@ protected:
 
 } // namespace
 
+TEST_F(AlarmTab, RowsAreTheAlarmsWhoeverAddedThem)
+{
+    AddAlarm(QStringLiteral("Wake"), rmEveryDay, 10, 30);
+    MakeTab();
+    // Added to the list without going through the tab.
+    AddAlarm(QStringLiteral("Behind"), rmEveryDay, 11, 0);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("Behind"));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("02:00:00"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("01:30:00"));
+}
+
 TEST_F(AlarmTab, FilledFromTheAlarmsAtCreation)
 {
     AddAlarm(QStringLiteral("Wake"), rmEveryDay, 10, 30);

@@ -2,10 +2,12 @@
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
 #include "Application.h"
+#include "DateTools.h"
 #include "EventLoop.h"
 #include "Functions.h"
 #include "ImageResource.h"
 #include "Main.h"
+#include "TimerTab.h"
 #include "MessageWindow.h"
 #include "SharedState.h"
 #include "SystemTimeFixture.h"
@@ -294,6 +296,33 @@ TEST_F(MainWindow, TheTickStepsTheCountdownOnlyWithoutTheTickSound)
         EXPECT_EQ(TimerSeconds, C.After) << C.PlayTick << C.Running;
     }
     TimerRunning = false;
+}
+
+TEST_F(MainWindow, TheTickReadsTheClockOnceForAllAlarms)
+{
+    // A clock that moves on a second at every reading. Alarms due at one instant then
+    // fall due in one tick together, or none of them does.
+    const SYSTEMTIME Start = MakeSystemTime(2026, 12, 14, 6, 0, 0);
+    int Reads = 0;
+    SetLocalTimeHook([&](SYSTEMTIME &Out) {
+        Out = Start;
+        Out.wSecond = static_cast<WORD>(Reads++);
+    });
+    std::vector<TPeltaro *> Alarms;
+    for (const char *Name : {"One", "Two", "Three"}) {
+        Alarms.push_back(AddDueAlarm(QString::fromLatin1(Name), false, true));
+        Alarms.back()->m_NextAlarm = SystemTimeToSeconds(Start) + 1;
+    }
+    Form->Timer1Timer();
+    EXPECT_EQ(Reads, 1);
+    const std::int64_t Due = SystemTimeToSeconds(Start) + 1;
+    for (const TPeltaro *Alarm : Alarms)
+        EXPECT_EQ(Alarm->m_NextAlarm, Due) << "not due at 06:00:00: " << Alarm->m_Name.toStdString();
+    Form->Timer1Timer();
+    for (const TPeltaro *Alarm : Alarms)
+        EXPECT_NE(Alarm->m_NextAlarm, Due) << "due at 06:00:01: " << Alarm->m_Name.toStdString();
+    DeliverQueued();
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"One text", "Two text", "Three text"}));
 }
 
 TEST_F(MainWindow, AnAlarmDeletedBeforeItsAlertIsNotAlerted)

@@ -8,6 +8,7 @@
 #include "MessageWindow.h"
 #include "OptionsTab.h"
 #include "SoundVolume.h"
+#include "TimerTab.h"
 #include "WaveOutTestDevice.h"
 
 #include <QCheckBox>
@@ -119,7 +120,7 @@ TEST_F(OptionsTabTest, ControlsSitAtTheirPlacesInTabOrder)
         ASSERT_NE(W, nullptr) << P.Name;
         EXPECT_EQ(W->geometry(), P.Rect) << P.Name;
     }
-    // The track bars end where the design ends them and never run into their labels.
+    // The track bars keep their right end at x = 310 and never run into their labels.
     for (const auto &[Bar, Label, Top] : {std::tuple{Tab->tbTick, Tab->Label2, 149}, std::tuple{Tab->tbVolume, Tab->Label3, 252}}) {
         EXPECT_EQ(Bar->y(), Top);
         EXPECT_EQ(Bar->x() + Bar->width(), 310);

@@ -572,6 +572,31 @@ TEST_F(DialPicture, EveryRepaintIsWholeAndOpaque)
     EXPECT_FALSE(Drawn(Tab->DialImage(), Face(false), Along(92.8, 110))) << "the kept pointer is gone";
 }
 
+TEST_F(DialPicture, CornersShowTheWindowColourAlsoAfterThePaletteChanges)
+{
+    // Around the round face the dial shows the window; a desktop may switch between a
+    // light and a dark palette while the program runs.
+    const QPalette Before = QApplication::palette();
+    Tab->show();
+    for (const QColor Window : {QColor(0x2A, 0x2A, 0x2A), QColor(0xEF, 0xEF, 0xEF), QColor(0x31, 0x36, 0x3B)}) {
+        SCOPED_TRACE(Window.name().toStdString());
+        QPalette Palette = Before;
+        Palette.setColor(QPalette::Window, Window);
+        Palette.setColor(QPalette::Button, Window);
+        QApplication::setPalette(Palette);
+        QApplication::processEvents();  // the widgets hear of the new palette from the event loop
+        for (bool Clock : {false, true}) {
+            ClockFrame = Clock;
+            const QImage Seen = Tab->PaintBox1->grab().toImage();
+            for (QPoint Corner : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 398)})
+                EXPECT_EQ(Seen.pixelColor(Corner), Window) << Clock << " at " << Corner.x() << "," << Corner.y();
+            EXPECT_NE(Seen.pixelColor(199, 100), Window) << "the face itself is drawn";
+        }
+    }
+    QApplication::setPalette(Before);
+    QApplication::processEvents();
+}
+
 // ---- face, panel, hint, clip ----
 
 TEST_F(TimerTabTest, FaceSwitchChangesOnlyTheDrawing)
