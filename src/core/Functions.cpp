@@ -128,8 +128,9 @@ void PutScrolledText(QMessageBox &Box, QGridLayout &Grid, const QString &Text, c
     Field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Field->setFrameShape(QFrame::NoFrame);
     Field->viewport()->setAutoFillBackground(false);  // on the box's own colour, as a label is
-    Field->setPlainText(BreakLongParagraphs(Text, 4096));
+    Field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // it is used only for a text that does not fit
     Field->setFixedSize(TextWidth(Area), TextHeight(Area));
+    Field->setPlainText(BreakLongParagraphs(Text, 4096));
     Grid.addWidget(Field, Row, Column, RowSpan, ColumnSpan);
 }
 
