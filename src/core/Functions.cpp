@@ -5,10 +5,15 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace peltaro {
@@ -57,6 +62,78 @@ QMessageBox::Icon IconOf(UINT Flags)
     }
 }
 
+// The widest a box's text runs before it wraps: the message box's own rule.
+int TextWidth(const QRect &Area) { return std::min(Area.width() / 2, 500); }
+
+// The most of the screen's free area a box's text may take; the rest is left for
+// the title bar, the icon's row of buttons and the margins.
+int TextHeight(const QRect &Area) { return Area.height() * 3 / 5; }
+
+// A text taller than the screen allows, as the box would wrap it, is shown in a
+// scrolling field instead. Laying out a very long text as the box's label takes
+// many seconds and makes the box taller than the screen, with OK out of reach; so a
+// text too long to fit whatever its words is not measured at all.
+bool NeedsScrolling(const QString &Text, const QFont &Font, const QRect &Area)
+{
+    constexpr qsizetype TooLongToFit = 16 * 1024;
+    if (Text.size() > TooLongToFit)
+        return true;
+    const QFontMetrics Metrics(Font);
+    const QRect Wrapped = Metrics.boundingRect(QRect(0, 0, TextWidth(Area), INT_MAX / 2), Qt::TextWordWrap, Text);
+    return Wrapped.height() > TextHeight(Area);
+}
+
+// The text with every paragraph longer than Most characters broken into parts of at
+// most that length, at a blank where one lies in the part's second half. The field
+// lays out only the paragraphs in sight, but each of them whole: a paragraph of a
+// megabyte takes seconds to lay out, one word of a megabyte minutes.
+QString BreakLongParagraphs(const QString &Text, qsizetype Most)
+{
+    QString Broken;
+    Broken.reserve(Text.size() + Text.size() / Most + 1);
+    qsizetype Start = 0;
+    for (;;) {
+        const qsizetype LineEnd = Text.indexOf(QLatin1Char('\n'), Start);
+        const qsizetype End = LineEnd < 0 ? Text.size() : LineEnd;
+        while (End - Start > Most) {
+            const qsizetype Blank = QStringView(Text).mid(Start + Most / 2, Most / 2).lastIndexOf(QLatin1Char(' '));
+            const qsizetype Cut = Blank < 0 ? Start + Most : Start + Most / 2 + Blank + 1;
+            Broken += QStringView(Text).mid(Start, Cut - Start);
+            Broken += QLatin1Char('\n');
+            Start = Cut;
+        }
+        Broken += QStringView(Text).mid(Start, End - Start);
+        if (LineEnd < 0)
+            return Broken;
+        Broken += QLatin1Char('\n');
+        Start = LineEnd + 1;
+    }
+}
+
+// The whole text in a read-only field in the label's place, as wide as the label
+// would be and as high as the screen allows; it scrolls, and its layout is made only
+// for the part in sight.
+void PutScrolledText(QMessageBox &Box, QGridLayout &Grid, const QString &Text, const QRect &Area)
+{
+    auto *Label = Box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    int Row = 0, Column = 1, RowSpan = 1, ColumnSpan = 1;
+    if (Label != nullptr && Grid.indexOf(Label) >= 0) {
+        Grid.getItemPosition(Grid.indexOf(Label), &Row, &Column, &RowSpan, &ColumnSpan);
+        Label->hide();
+    }
+    auto *Field = new QPlainTextEdit(&Box);
+    Field->setObjectName(QStringLiteral("MsgBoxText"));
+    Field->setReadOnly(true);
+    Field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Field->setFrameShape(QFrame::NoFrame);
+    Field->viewport()->setAutoFillBackground(false);  // on the box's own colour, as a label is
+    Field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // it is used only for a text that does not fit
+    Field->setFixedSize(TextWidth(Area), TextHeight(Area));
+    Field->setPlainText(BreakLongParagraphs(Text, 4096));
+    Grid.addWidget(Field, Row, Column, RowSpan, ColumnSpan);
+}
+
 } // namespace
 
 void InitPaths()
@@ -77,7 +154,10 @@ std::unique_ptr<QMessageBox> CreateMsgBox(const QString &Text, UINT Flags)
     Box->setWindowTitle(ProductTitle);
     // Alarm texts are the user's own words, shown as typed, never as markup.
     Box->setTextFormat(Qt::PlainText);
-    Box->setText(Text);
+    const QRect Area = Box->screen() ? Box->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const bool Scrolled = NeedsScrolling(Text, Box->font(), Area);
+    if (!Scrolled)
+        Box->setText(Text);
     Box->setIcon(IconOf(Flags));
     const std::vector<QMessageBox::StandardButton> Buttons = ButtonsOf(Flags);
     for (QMessageBox::StandardButton B : Buttons)
@@ -97,6 +177,8 @@ std::unique_ptr<QMessageBox> CreateMsgBox(const QString &Text, UINT Flags)
         const int TitleBar = Metrics.horizontalAdvance(ProductTitle) + 10 * Metrics.height();
         Grid->addItem(new QSpacerItem(TitleBar, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), Grid->rowCount(), 0,
                       1, Grid->columnCount());
+        if (Scrolled)
+            PutScrolledText(*Box, *Grid, Text, Area);
     }
     return Box;
 }

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 
@@ -37,12 +38,6 @@ T *Place(T *Control, const char *Name, int Left, int Top, int Width, int Height)
     Control->setObjectName(QLatin1String(Name));
     Control->setGeometry(Left, Top, Width, Height);
     return Control;
-}
-
-// A stored value that is not one of the list's items leaves the list without a selection.
-void SelectItem(QComboBox *Combo, int Index)
-{
-    Combo->setCurrentIndex(Index >= 0 && Index < Combo->count() ? Index : -1);
 }
 
 // The locale's long date form, shortened name by name (weekday first, then month)
@@ -139,11 +134,14 @@ TfrmEdit::TfrmEdit(QWidget *AOwner)
         setTabOrder(TabOrder[I - 1], TabOrder[I]);
 
     connect(edName, &QLineEdit::textChanged, this, &TfrmEdit::OnValueChanged);
-    connect(cmbRepeat, &QComboBox::activated, this, &TfrmEdit::cmbRepeatChange);
-    connect(cmbHour, &QComboBox::activated, this, &TfrmEdit::OnValueChanged);
-    connect(cmbMinute, &QComboBox::activated, this, &TfrmEdit::OnValueChanged);
+    // A choice is a change only when it differs from the one shown: picking the shown
+    // item again must neither clear the ticks nor enable OK. The program's own
+    // selections are made with the signals blocked (SelectItem).
+    connect(cmbRepeat, &QComboBox::currentIndexChanged, this, &TfrmEdit::cmbRepeatChange);
+    connect(cmbHour, &QComboBox::currentIndexChanged, this, &TfrmEdit::OnValueChanged);
+    connect(cmbMinute, &QComboBox::currentIndexChanged, this, &TfrmEdit::OnValueChanged);
     connect(cbxSound, &QCheckBox::toggled, this, &TfrmEdit::cbxSoundClick);
-    connect(cmbSound, &QComboBox::activated, this, &TfrmEdit::OnValueChanged);
+    connect(cmbSound, &QComboBox::currentIndexChanged, this, &TfrmEdit::OnValueChanged);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmEdit::btnBrowseClick);
     connect(tbVolume, &QSlider::valueChanged, this, &TfrmEdit::tbVolumeChange);
     connect(btnPlaySound, &QToolButton::clicked, this, &TfrmEdit::btnPlaySoundClick);
@@ -171,7 +169,12 @@ TfrmEdit::~TfrmEdit()
     StopOwnPreview();
 }
 
-void TfrmEdit::SetClientWidth(int Width) { setFixedSize(Width, ClientHeight); }
+void TfrmEdit::SetClientWidth(int Width)
+{
+    setFixedSize(Width, ClientHeight);
+    // It widens to the right; near the screen's right edge the day list would be cut off.
+    KeepWithinScreen(this);
+}
 
 void TfrmEdit::FormCreate()
 {
@@ -179,20 +182,23 @@ void TfrmEdit::FormCreate()
     SetClientWidth(CheckListBox1->x());
     btnPlaySound->SetImage(ImageSoundPlay);
 
-    cmbRepeat->clear();
-    for (const QString &Name : RepeatNames)
-        cmbRepeat->addItem(Name);
-    cmbRepeat->setCurrentIndex(0);
-    for (const QString &Name : HourNames)
-        cmbHour->addItem(Name);
-    cmbHour->setCurrentIndex(0);
-    for (int Minute = 0; Minute < 60; ++Minute)
-        cmbMinute->addItem(QString::number(Minute));
-    cmbMinute->setCurrentIndex(0);
-    cmbSound->clear();
-    for (int I = 0; I < SoundList.Count(); ++I)
-        cmbSound->addItem(SoundList[I]);
-    cmbSound->setCurrentIndex(0);
+    {
+        const QSignalBlocker Repeat(cmbRepeat), Hour(cmbHour), Minute(cmbMinute), Sound(cmbSound);
+        cmbRepeat->clear();
+        for (const QString &Name : RepeatNames)
+            cmbRepeat->addItem(Name);
+        for (const QString &Name : HourNames)
+            cmbHour->addItem(Name);
+        for (int Minute = 0; Minute < 60; ++Minute)
+            cmbMinute->addItem(QString::number(Minute));
+        cmbSound->clear();
+        for (int I = 0; I < SoundList.Count(); ++I)
+            cmbSound->addItem(SoundList[I]);
+    }
+    SelectItem(cmbRepeat, 0);
+    SelectItem(cmbHour, 0);
+    SelectItem(cmbMinute, 0);
+    SelectItem(cmbSound, 0);
 
     FSettingControls = true;
     const QDate Day = Today();
@@ -241,7 +247,12 @@ void TfrmEdit::cbxTextClick()
     btnOK->setEnabled(IsValid());
 }
 
-void TfrmEdit::btnBrowseClick() { ImportSoundFile(this, cmbSound); }
+void TfrmEdit::btnBrowseClick()
+{
+    // The import selects the new or replaced sound; that is no change of the user's.
+    const QSignalBlocker Quiet(cmbSound);
+    ImportSoundFile(this, cmbSound);
+}
 
 void TfrmEdit::btnPlaySoundClick()
 {
@@ -328,9 +339,11 @@ void TfrmEdit::InitForm(const TPeltaro &Peltaro)
         Tick(Peltaro.m_Day.data(), 31);
         break;
     case rmSpecifiedDate: {
-        // A date that is no calendar date is refused; one before today is held at today.
+        // A date the picker cannot show, before today, after its last day or no calendar
+        // date at all, is refused: the picker stays on today. Clamped instead, it would
+        // be saved changed with the next change of anything else.
         const QDate Date(Peltaro.m_Date.Year, Peltaro.m_Date.Month, Peltaro.m_Date.Day);
-        if (Date.isValid() && Date >= DateTimePicker1->minimumDate())
+        if (Date.isValid() && Date >= DateTimePicker1->minimumDate() && Date <= DateTimePicker1->maximumDate())
             DateTimePicker1->setDate(Date);
         break;
     }

@@ -1,6 +1,7 @@
 #include "ImportSound.h"
 
 #include "AlarmTypes.h"
+#include "Controls.h"
 #include "ConverterMessages.h"
 #include "Functions.h"
 #include "ImageResource.h"
@@ -243,6 +244,7 @@ void TfrmImport::showEvent(QShowEvent *Event)
     if (const QWidget *Owner = parentWidget()) {
         const QPoint Centre = Owner->window()->frameGeometry().center();
         move(Centre - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        KeepWithinScreen(this);  // an owner dragged partly off the screen
     }
 }
 

@@ -62,9 +62,6 @@ QString FolderLink(const QString &Folder, const QString &Text)
         .arg(QUrl::fromLocalFile(Folder).toString(QUrl::FullyEncoded).toHtmlEscaped(), Text.toHtmlEscaped());
 }
 
-// An index the list does not hold shows no selection.
-void SelectItem(QComboBox *Box, int Index) { Box->setCurrentIndex(Index >= 0 && Index < Box->count() ? Index : -1); }
-
 } // namespace
 
 QString OptionsNotice()
@@ -128,7 +125,7 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
 
     btnPlaySound = NewImageButton(this, "btnPlaySound", QStringLiteral("Play sound"), QRect(296, 221, 25, 25),
                                   ImageSoundPlay);
-    btnPlaySound->setToolTip(QStringLiteral("Play sound"));
+    PlaySoundStopped();
 
     SetControlsFromOptions();
     ConnectHandlers();
@@ -236,7 +233,7 @@ void OptionsTab::btnPlaySoundClick()
 {
     if (ActiveAlarmPlayer) {
         StopAlarmSound();
-        btnPlaySound->SetImage(ImageSoundPlay);
+        PlaySoundStopped();
         return;
     }
     // The callback may come after this tab is gone (a test's, say); it then does nothing.
@@ -277,8 +274,19 @@ void OptionsTab::FormClose()
     Options.AlertTextString = edText->text();
 }
 
-void OptionsTab::PlaySoundStarted() { btnPlaySound->SetImage(ImageSoundStop); }
+// The name a screen reader reads and the tip say what a click does, as the picture shows.
+void OptionsTab::PlaySoundStarted()
+{
+    btnPlaySound->SetImage(ImageSoundStop);
+    btnPlaySound->setAccessibleName(QStringLiteral("Stop sound"));
+    btnPlaySound->setToolTip(QStringLiteral("Stop sound"));
+}
 
-void OptionsTab::PlaySoundStopped() { btnPlaySound->SetImage(ImageSoundPlay); }
+void OptionsTab::PlaySoundStopped()
+{
+    btnPlaySound->SetImage(ImageSoundPlay);
+    btnPlaySound->setAccessibleName(QStringLiteral("Play sound"));
+    btnPlaySound->setToolTip(QStringLiteral("Play sound"));
+}
 
 } // namespace peltaro

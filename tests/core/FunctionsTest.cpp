@@ -6,7 +6,13 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +141,63 @@ TEST(MessageBox, AShortMessageLeavesRoomForTheWholeTitle)
         EXPECT_GE(Box->width(), Metrics.horizontalAdvance(Box->windowTitle()) + 4 * Metrics.height());
         Box->hide();
     }
+}
+
+TEST(MessageBox, AHugeTextScrollsInsideABoxThatFitsTheScreen)
+{
+    // A hand-edited alarm may hold a megabyte of text, in one paragraph or in many lines.
+    const QString Words = QStringLiteral("tea is ready ").repeated(80'000);
+    const QString Lines = QStringLiteral("line of an alarm text\n").repeated(48'000);
+    const QString Unbroken = QString(1'000'000, QLatin1Char('x'));
+    for (const QString *Text : {&Words, &Lines, &Unbroken}) {
+        SCOPED_TRACE(Text->left(12).toStdString());
+        ASSERT_GE(Text->size(), 1'000'000);
+        const auto Box = CreateMsgBox(*Text, MB_ICONINFORMATION);
+        Box->show();
+        QCoreApplication::processEvents();
+        const QRect Area = Box->screen()->availableGeometry();
+        EXPECT_LE(Box->frameGeometry().height(), Area.height());
+        EXPECT_LE(Box->frameGeometry().width(), Area.width());
+        EXPECT_TRUE(Area.contains(Box->frameGeometry()));
+        auto *Field = Box->findChild<QPlainTextEdit *>(QStringLiteral("MsgBoxText"));
+        ASSERT_NE(Field, nullptr);
+        EXPECT_TRUE(Field->isVisible());
+        // The whole text, as typed; a paragraph longer than a few thousand characters
+        // is shown in parts, each on a line of its own.
+        const QString Shown = Field->toPlainText();
+        if (Text == &Lines) {
+            EXPECT_EQ(Shown, *Text);
+        } else {
+            EXPECT_EQ(QString(Shown).remove(QLatin1Char('\n')), *Text);
+            EXPECT_LT(Shown.count(QLatin1Char('\n')), Text->size() / 2000);
+        }
+        EXPECT_TRUE(Field->isReadOnly());
+        EXPECT_GT(Field->verticalScrollBar()->maximum(), 0) << "it scrolls";
+        EXPECT_EQ(Box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->isVisible(), false);
+        // Enter still answers the box with its OK button.
+        QWidget *Focus = Box->focusWidget() ? Box->focusWidget() : Box.get();
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier), Release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(Focus, &Press);
+        QApplication::sendEvent(Focus, &Release);
+        EXPECT_FALSE(Box->isVisible());
+        EXPECT_EQ(MsgBoxResult(*Box), IDOK);
+    }
+}
+
+TEST(MessageBox, ATextThatFitsIsTheBoxsOwnLabel)
+{
+    // Up to what the screen holds the box keeps its usual form; past it, the text scrolls.
+    const auto Box = CreateMsgBox(QStringLiteral("line\n").repeated(5), MB_ICONINFORMATION);
+    EXPECT_EQ(Box->text(), QStringLiteral("line\n").repeated(5));
+    EXPECT_EQ(Box->findChild<QPlainTextEdit *>(QStringLiteral("MsgBoxText")), nullptr);
+
+    const int Lines = Box->screen()->availableGeometry().height() / QFontMetrics(Box->font()).lineSpacing();
+    const auto Tall = CreateMsgBox(QStringLiteral("line\n").repeated(Lines), MB_ICONINFORMATION);
+    EXPECT_TRUE(Tall->text().isEmpty());
+    EXPECT_NE(Tall->findChild<QPlainTextEdit *>(QStringLiteral("MsgBoxText")), nullptr);
+    Tall->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Tall->screen()->availableGeometry().contains(Tall->frameGeometry()));
 }
 
 TEST(MessageBox, TheHookAnswersInsteadOfABox)

@@ -15,8 +15,11 @@
 #include "TestEnv.h"
 #include "WaveOutTestDevice.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,12 +121,39 @@ protected:
     std::unique_ptr<QObject> Context = std::make_unique<QObject>();
 };
 
-// A user's choice in a drop-down list: the selection and its handler.
-template <typename Combo>
-void Choose(Combo *Box, int Index)
+// How a person picks an item from an open drop-down list.
+enum class Pick {
+    Mouse,  // a click on the item
+    Enter,  // the arrow keys to the item, then Enter
+};
+
+// A user's choice in a drop-down list: the list is opened and the item picked, as a
+// person does, so that the list itself decides what it tells its handlers.
+inline void Choose(QComboBox *Box, int Index, Pick How = Pick::Mouse)
 {
-    Box->setCurrentIndex(Index);
-    emit Box->activated(Index);
+    if (!Box->window()->isVisible())
+        Box->window()->show();  // only a list in sight can be opened
+    Box->showPopup();
+    QCoreApplication::processEvents();  // the list settles where it opens
+    QAbstractItemView *List = Box->view();
+    ASSERT_TRUE(List->isVisible()) << "the list did not open";
+    const QModelIndex Item = List->model()->index(Index, Box->modelColumn(), Box->rootModelIndex());
+    ASSERT_TRUE(Item.isValid()) << "no item " << Index;
+    if (How == Pick::Mouse) {
+        List->scrollTo(Item);
+        // Where a person points: on the item's row, within the list's width (an item's
+        // rectangle may run past a narrow list).
+        const QPoint At(List->viewport()->width() / 2, List->visualRect(Item).center().y());
+        QTest::mouseMove(List->viewport(), At);
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, At);
+    } else {
+        const int From = List->currentIndex().row();
+        for (int Row = From; Row != Index; Row += Index > From ? 1 : -1)
+            QTest::keyClick(List, Index > From ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(List, Qt::Key_Return);
+    }
+    EXPECT_FALSE(List->isVisible()) << "the pick did not close the list";
+    EXPECT_EQ(Box->currentIndex(), Index);
 }
 
 } // namespace alarmui

@@ -229,6 +229,28 @@ TEST_F(Editor, WidthAndRightColumnFollowTheMode)
         EXPECT_EQ(Dialog->CheckListBox1->item(I)->text(), QString::number(I + 1));
 }
 
+TEST_F(Editor, WideningNearTheScreensEdgeKeepsTheDialogOnTheScreen)
+{
+    Dialog->show();
+    const QRect Area = Dialog->screen()->availableGeometry();
+    // Narrow, the dialog fits against the right edge; wide, it would run past it.
+    Dialog->move(Area.right() + 1 - Dialog->frameGeometry().width() - 20, Area.top() + 40);
+    const QPoint Narrow = Dialog->pos();
+    for (const int Mode : {rmWeekly, rmMonth, rmSpecifiedDate}) {
+        Choose(Dialog->cmbRepeat, rmOnce);
+        Dialog->move(Narrow);
+        Choose(Dialog->cmbRepeat, Mode);
+        EXPECT_EQ(Dialog->width(), 517) << Mode;
+        EXPECT_TRUE(Area.contains(Dialog->frameGeometry())) << Mode;
+        EXPECT_EQ(Dialog->frameGeometry().right(), Area.right()) << "moved left as far as needed, mode " << Mode;
+        EXPECT_EQ(Dialog->pos().y(), Narrow.y()) << "not moved up without need, mode " << Mode;
+    }
+    // Narrowing again leaves it where it is.
+    const QPoint Wide = Dialog->pos();
+    Choose(Dialog->cmbRepeat, rmEveryDay);
+    EXPECT_EQ(Dialog->pos(), Wide);
+}
+
 TEST_F(Editor, EveryChangeOfModeClearsTheTicks)
 {
     Choose(Dialog->cmbRepeat, rmWeekly);
@@ -241,6 +263,38 @@ TEST_F(Editor, EveryChangeOfModeClearsTheTicks)
     EXPECT_EQ(Dialog->CheckListBox1->count(), 7);
     EXPECT_EQ(Ticked(), 0);
     EXPECT_FALSE(Dialog->btnOK->isEnabled());
+}
+
+TEST_F(Editor, PickingTheShownChoiceAgainChangesNothing)
+{
+    for (const Pick How : {Pick::Mouse, Pick::Enter}) {
+        SCOPED_TRACE(How == Pick::Mouse ? "mouse" : "Enter");
+        // A new weekly alarm with two days ticked: the shown mode picked again keeps them.
+        TfrmEdit D(nullptr);
+        Choose(D.cmbRepeat, rmWeekly, How);
+        D.CheckListBox1->item(1)->setCheckState(Qt::Checked);
+        D.CheckListBox1->item(4)->setCheckState(Qt::Checked);
+        ASSERT_TRUE(D.btnOK->isEnabled());
+        Choose(D.cmbRepeat, rmWeekly, How);
+        ASSERT_EQ(D.CheckListBox1->count(), 7);
+        EXPECT_EQ(D.CheckListBox1->item(1)->checkState(), Qt::Checked);
+        EXPECT_EQ(D.CheckListBox1->item(4)->checkState(), Qt::Checked);
+        EXPECT_TRUE(D.btnOK->isEnabled());
+
+        // An existing alarm: the shown hour, minute, sound or mode picked again is no change.
+        const TPeltaro Stored = StoredAlarm(rmMonth);
+        TfrmEdit E(nullptr);
+        E.InitForm(Stored);
+        for (auto [Box, Index] : {std::pair{E.cmbHour, Stored.m_Hour}, {E.cmbMinute, Stored.m_Minute},
+                                  {E.cmbSound, Stored.m_SoundIndex}, {E.cmbRepeat, Stored.m_Repeat}}) {
+            Choose(Box, Index, How);
+            EXPECT_FALSE(E.btnOK->isEnabled()) << Box->objectName().toStdString();
+        }
+        EXPECT_EQ(E.CheckListBox1->item(4)->checkState(), Qt::Checked);
+        // Another hour is a change.
+        Choose(E.cmbHour, Stored.m_Hour + 1, How);
+        EXPECT_TRUE(E.btnOK->isEnabled());
+    }
 }
 
 TEST_F(Editor, OkNeedsATickInWeeklyAndMonthModes)
@@ -260,7 +314,14 @@ TEST_F(Editor, OkNeedsATickInWeeklyAndMonthModes)
 
 TEST_F(Editor, ExistingAlarmNeedsAChangeBeforeOk)
 {
-    const TPeltaro Stored = StoredAlarm(rmWeekly);
+    // Opened unchanged, OK is disabled in every mode, also where the alarm is valid
+    // as it stands and OK would be enabled by the rules of a change.
+    for (int Mode = rmOnce; Mode <= rmSpecifiedDate; ++Mode) {
+        TfrmEdit D(nullptr);
+        D.InitForm(StoredAlarm(Mode));
+        EXPECT_FALSE(D.btnOK->isEnabled()) << Mode;
+    }
+    const TPeltaro Stored = StoredAlarm(rmEveryDay);
     Dialog->InitForm(Stored);
     EXPECT_FALSE(Dialog->btnOK->isEnabled());
     Dialog->show();
@@ -270,7 +331,9 @@ TEST_F(Editor, ExistingAlarmNeedsAChangeBeforeOk)
     EXPECT_TRUE(Dialog->isVisible()) << "Enter with OK disabled closes nothing";
     EXPECT_EQ(Dialog->result(), 0);
 
-    // Each kind of change enables OK; undoing a change leaves it enabled.
+    // Each kind of change enables OK; undoing a change leaves it enabled. (A weekly
+    // alarm, so that a tick can be changed too; it is valid with its stored ticks.)
+    const TPeltaro Weekly = StoredAlarm(rmWeekly);
     const std::function<void()> Changes[] = {
         [&] { Dialog->edName->setText(QStringLiteral("Other")); },
         [&] { Choose(Dialog->cmbHour, 3); },
@@ -282,7 +345,7 @@ TEST_F(Editor, ExistingAlarmNeedsAChangeBeforeOk)
         [&] { Dialog->cbxText->setChecked(false); },
     };
     for (std::size_t I = 0; I < std::size(Changes); ++I) {
-        Dialog->InitForm(Stored);
+        Dialog->InitForm(Weekly);
         ASSERT_FALSE(Dialog->btnOK->isEnabled());
         Changes[I]();
         EXPECT_TRUE(Dialog->btnOK->isEnabled()) << "change " << I;
@@ -460,6 +523,9 @@ TEST_F(Editor, DatePickerOffersNoDayBeforeToday)
         {2026, 12, 13, QDate(2026, 12, 14)},  // yesterday
         {2027, 2, 30, QDate(2026, 12, 14)},   // no calendar date
         {0, 0, 0, QDate(2026, 12, 14)},       // never set
+        {10000, 1, 1, QDate(2026, 12, 14)},   // after the picker's last day
+        {65535, 12, 31, QDate(2026, 12, 14)},
+        {9999, 12, 31, QDate(9999, 12, 31)},  // its last day
         {2026, 12, 14, QDate(2026, 12, 14)},
         {2031, 7, 1, QDate(2031, 7, 1)},
     };
@@ -498,15 +564,6 @@ TEST_F(Editor, EmptyNameBecomesTheFirstFreeNameWhenRead)
     Dialog->edName->clear();
     Dialog->GetInfo(Fresh);
     EXPECT_EQ(Fresh.m_Name, QStringLiteral("Alarm 0")) << "the blanks freed that name";
-}
-
-TEST_F(Editor, ProgramSetSoundSelectionLeavesOkAsItWas)
-{
-    // What an import through "..." does to the list: it selects, the user did not choose.
-    Dialog->InitForm(StoredAlarm(rmOnce));
-    Dialog->cmbSound->addItem(QStringLiteral("New sound"));
-    Dialog->cmbSound->setCurrentIndex(3);
-    EXPECT_FALSE(Dialog->btnOK->isEnabled());
 }
 
 TEST_F(Editor, PreviewPlaysFollowsTheSliderAndStops)

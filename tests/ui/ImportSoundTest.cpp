@@ -4,6 +4,7 @@
 #include "ImportSoundTestSupport.h"
 
 #include "ConverterMessages.h"
+#include "Editor.h"
 #include "MessageWindow.h"
 
 #include <QComboBox>
@@ -205,6 +206,46 @@ TEST_F(ImportSoundTest, ExistingNameAsksAndReplacesOnlyThatSoundsFile)
         Expected.sort();
         EXPECT_EQ(DataFiles(), Expected) << "no temporary file is left";
     }
+}
+
+TEST_F(ImportSoundTest, TheEditorsImportSelectsTheSoundAndLeavesOkAsItWas)
+{
+    // An existing alarm opened unchanged: the sound an import through "..." selects is
+    // the program's selection, not a change of the user's, so OK stays disabled.
+    SetSounds({});
+    TPeltaro Stored;
+    Stored.m_Name = QStringLiteral("Tea");
+    Stored.m_Repeat = rmEveryDay;
+    Stored.m_Sound = Stored.m_Text = true;
+    Stored.m_SoundIndex = 0;
+    Stored.m_SoundVolume = 100;
+    TfrmEdit Editor(nullptr);
+    Editor.InitForm(Stored);
+    Editor.show();
+    ASSERT_FALSE(Editor.btnOK->isEnabled());
+
+    PickFile(Source(QStringLiteral("Gong.mp3")));
+    QTest::mouseClick(Editor.btnBrowse, Qt::LeftButton);
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_EQ(Editor.cmbSound->count(), 3);
+    EXPECT_EQ(Editor.cmbSound->currentText(), QStringLiteral("Gong")) << "the new sound is selected";
+    EXPECT_FALSE(Editor.btnOK->isEnabled());
+
+    // Replaced: its entry is selected, and OK still waits for a change.
+    Editor.InitForm(Stored);  // opened afresh: sound 0 shown, OK disabled
+    ASSERT_EQ(Editor.cmbSound->currentIndex(), 0);
+    ASSERT_FALSE(Editor.btnOK->isEnabled());
+    PickFile(Source(QStringLiteral("gong.mp3")));
+    QTest::mouseClick(Editor.btnBrowse, Qt::LeftButton);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Overwrite?"));
+    EXPECT_EQ(Editor.cmbSound->count(), 3);
+    EXPECT_EQ(Editor.cmbSound->currentText(), QStringLiteral("Gong"));
+    EXPECT_FALSE(Editor.btnOK->isEnabled());
+
+    TPeltaro Read = Stored;
+    Editor.GetInfo(Read);
+    EXPECT_EQ(Read.m_SoundIndex, 2);
 }
 
 TEST_F(ImportSoundTest, TemporaryNameIsNeverASoundsOwnFile)
@@ -415,6 +456,14 @@ TEST_F(ImportDialogTest, LooksAsDesignedAndSitsOnItsOwner)
     const QPoint Offset = Dialog.frameGeometry().center() - Owner.frameGeometry().center();
     EXPECT_LE(Offset.manhattanLength(), 2) << "centred on its owner";
     EXPECT_EQ(Dialog.Success(), ioNone);
+    Dialog.hide();
+
+    // An owner dragged partly past the screen's edge: the dialog stays on the screen.
+    const QRect Area = Dialog.screen()->availableGeometry();
+    Owner.move(Area.right() - 100, Area.bottom() - 50);
+    Dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Area.contains(Dialog.frameGeometry()));
 }
 
 TEST_F(ImportDialogTest, ProgressMessagesMoveTheBarAndTheLabel)

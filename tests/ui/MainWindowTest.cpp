@@ -13,7 +13,11 @@
 #include "SystemTimeFixture.h"
 #include "TestEnv.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -233,6 +237,51 @@ TEST_F(MainWindow, AnAlarmFallsDueAndAlertsWhileABoxIsOpen)
     DeliverQueued();
     ASSERT_EQ(BoxTexts(), (std::vector<QString>{"Now text", "Later text"}));
     EXPECT_EQ(Boxes[1].Depth, 2);
+}
+
+TEST_F(MainWindow, AHugeAlertTextFitsTheScreenAndTheTicksGoOnWhileItIsOpen)
+{
+    // A hand-edited alarm holds a megabyte of text; its box is a real one.
+    SetMsgBoxHook({});
+    TPeltaro *Huge = AddDueAlarm(QStringLiteral("Huge"), false, true);
+    Huge->m_TextString = QStringLiteral("tea is ready ").repeated(80'000);
+    TPeltaro *Later = AddDueAlarm(QStringLiteral("Later"), false, true);
+    Later->m_NextAlarm = std::numeric_limits<std::int64_t>::max();  // not yet due
+    SetClock(MakeSystemTime(2026, 12, 14, 6, 0, 0));
+    Form->Timer1Timer();
+
+    // Watches from inside the boxes' loops: once the big box stands, the other alarm
+    // falls due, the running one-second timer alerts it in a box over the big one, and
+    // both are answered.
+    QMessageBox *First = nullptr;
+    QString SecondText;
+    int Stage = 0;
+    QTimer Watch;
+    Watch.setInterval(20);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (Box == nullptr)
+            return;
+        if (Stage == 0) {
+            First = Box;
+            EXPECT_TRUE(Box->screen()->availableGeometry().contains(Box->frameGeometry()));
+            Later->m_NextAlarm = 1;
+            Form->Timer1->start();
+            Stage = 1;
+        } else if (Stage == 1 && Box != First) {
+            SecondText = Box->text();
+            Box->button(QMessageBox::Ok)->click();
+            Stage = 2;
+        } else if (Stage == 2 && Box == First) {
+            Form->Timer1->stop();
+            Box->button(QMessageBox::Ok)->click();
+            Stage = 3;
+        }
+    });
+    Watch.start();
+    DeliverQueued();  // the big box's alert; it returns once the box is answered
+    EXPECT_EQ(Stage, 3);
+    EXPECT_EQ(SecondText, QStringLiteral("Later text"));
 }
 
 TEST_F(MainWindow, CountdownAlertFollowsTheOptions)

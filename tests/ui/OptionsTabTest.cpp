@@ -288,30 +288,37 @@ TEST_F(OptionsTabTest, PreviewButtonPlaysStopsAndFollowsTheSound)
     Options.AlertSound = false;  // the preview plays whether the alert sound is on or not
     Options.AlertSoundIndex = 1;
     const auto Tab = MakeTab();
+    // The picture, and the name a screen reader reads, say what a click does.
+    auto Shows = [&Tab](const QImage *Image) {
+        const QString Name = Image == ImageSoundStop ? QStringLiteral("Stop sound") : QStringLiteral("Play sound");
+        return Tab->btnPlaySound->CurrentImage() == Image && Tab->btnPlaySound->accessibleName() == Name &&
+               Tab->btnPlaySound->toolTip() == Name;
+    };
+    EXPECT_TRUE(Shows(ImageSoundPlay));
 
     QTest::mouseClick(Tab->btnPlaySound, Qt::LeftButton);
     ASSERT_NE(ActiveAlarmPlayer, nullptr);
-    EXPECT_EQ(Tab->btnPlaySound->CurrentImage(), ImageSoundStop);
+    EXPECT_TRUE(Shows(ImageSoundStop));
 
     QTest::mouseClick(Tab->btnPlaySound, Qt::LeftButton);
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
-    EXPECT_EQ(Tab->btnPlaySound->CurrentImage(), ImageSoundPlay);
+    EXPECT_TRUE(Shows(ImageSoundPlay));
 
     // A click while another sound plays stops that one.
     PlayAlarmSound(0, 100, nullptr);
     QTest::mouseClick(Tab->btnPlaySound, Qt::LeftButton);
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
-    EXPECT_EQ(Tab->btnPlaySound->CurrentImage(), ImageSoundPlay);
+    EXPECT_TRUE(Shows(ImageSoundPlay));
 
     // A preview that ends by itself turns the picture back.
     QTest::mouseClick(Tab->btnPlaySound, Qt::LeftButton);
     ASSERT_NE(ActiveAlarmPlayer, nullptr);
-    EXPECT_EQ(Tab->btnPlaySound->CurrentImage(), ImageSoundStop);
+    EXPECT_TRUE(Shows(ImageSoundStop));
     const HWAVEOUT Device = ActiveAlarmPlayer->WaveOut();
     Output.FinishNext(Device);
     ProcessUntil([] { return ActiveAlarmPlayer == nullptr; }, 5000);
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
-    EXPECT_EQ(Tab->btnPlaySound->CurrentImage(), ImageSoundPlay);
+    EXPECT_TRUE(Shows(ImageSoundPlay));
 }
 
 TEST_F(OptionsTabTest, BrowseStoresWhatTheSoundListShowsAfterTheImport)
@@ -428,10 +435,12 @@ TEST_F(OptionsInMainWindowTest, CountdownAlertShowsTheStopPictureUntilItsSoundEn
     QCoreApplication::sendPostedEvents();
     ASSERT_NE(ActiveAlarmPlayer, nullptr);
     EXPECT_EQ(Button->CurrentImage(), ImageSoundStop);
+    EXPECT_EQ(Button->accessibleName(), QStringLiteral("Stop sound"));
 
     Output.FinishNext(ActiveAlarmPlayer->WaveOut());
     ProcessUntil([] { return ActiveAlarmPlayer == nullptr; }, 5000);
     EXPECT_EQ(Button->CurrentImage(), ImageSoundPlay);
+    EXPECT_EQ(Button->accessibleName(), QStringLiteral("Play sound"));
 }
 
 } // namespace
