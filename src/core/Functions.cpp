@@ -13,6 +13,7 @@
 
 namespace peltaro {
 
+QString ExeName;
 QString AppPath;
 QString ResourcePath;
 QString DataPath;
@@ -61,8 +62,8 @@ QMessageBox::Icon IconOf(UINT Flags)
 
 void InitPaths()
 {
-    const QString Exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    AppPath = QFileInfo(Exe).absolutePath() + QLatin1Char('/');
+    ExeName = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    AppPath = QFileInfo(ExeName).absolutePath() + QLatin1Char('/');
     ResourcePath = AppPath + QStringLiteral("Resource/");
     DataPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
                ProductTitle + QLatin1Char('/');
