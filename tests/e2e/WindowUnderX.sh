@@ -10,7 +10,7 @@
 # and the exit code is 1.
 #   tests/e2e/WindowUnderX.sh <peltaro>
 set -euo pipefail
-PELTARO=$1
+PELTARO=$(realpath "$1")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
@@ -106,7 +106,7 @@ W=$(window)
 xdotool windowactivate --sync "$W" key ctrl+Tab ctrl+Tab
 sleep 0.5
 # The middle of "Browse..." on the Options tab.
-xdotool mousemove --window "$W" 260 245 click 1
+xdotool mousemove --window "$W" 260 266 click 1
 wait_for files_open || fail "Browse... opened no file dialog"
 sleep 0.5
 xdotool type --delay 20 "$WORK/Piped.wav"
