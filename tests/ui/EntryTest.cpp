@@ -337,7 +337,6 @@ TEST_F(Entry, ARuntimeFolderOthersMayEnterStillKeepsASecondInstanceOut)
     QString Seen;
     ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
     EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
-    EXPECT_FALSE(Seen.contains("no program icon")) << "the icon is part of the program";
 
     QProcess Second;
     Start(Second, Folder, {}, Extra);
@@ -359,6 +358,19 @@ TEST_F(Entry, ARuntimeFolderOthersMayEnterStillKeepsASecondInstanceOut)
     EXPECT_TRUE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
     ::kill(static_cast<pid_t>(Alone.processId()), SIGTERM);
     EXPECT_TRUE(Alone.waitForFinished(30000));
+}
+
+TEST_F(Entry, TheProgramsIconIsPartOfTheProgram)
+{
+    // Nothing in the Resource folder is the program's icon: the window and the tray show it anyway.
+    ProgramFolder Folder({QStringLiteral("Peltaro.png")});
+    QProcess Process;
+    Start(Process, Folder);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("no program icon"));
+    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    EXPECT_TRUE(Process.waitForFinished(30000));
 }
 
 TEST_F(Entry, ASecondStartAsksTheFirstAndEndsWithoutLoadingOrSaving)

@@ -163,7 +163,7 @@ int main(int argc, char **argv)
             Form->Timer->udSecond->setValue(2);
             QTest::mouseClick(Form->Timer->btnStart, Qt::LeftButton);
         }
-        if (QApplication::windowIcon().isNull())
+        if (QApplication::windowIcon().pixmap(QSize(32, 32)).isNull())
             std::fprintf(stderr, "no program icon\n");
         std::fprintf(stderr, "running\n");
         if (!Goal.isEmpty()) {
