@@ -87,11 +87,12 @@ mkdir -p "$APP"
 ln "$PELTARO" "$APP/peltaro" 2>/dev/null || cp "$PELTARO" "$APP/peltaro"
 ln "$(dirname "$PELTARO")/drumelin" "$APP/drumelin" 2>/dev/null || cp "$(dirname "$PELTARO")/drumelin" "$APP/drumelin"
 ln -s "$(dirname "$PELTARO")/Resource" "$APP/Resource"
-converters() {  # converters of this folder still running
-  local n=0 p
-  for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$APP/drumelin" ] && n=$((n + 1)); done
-  echo $n
+converter_pids() {  # converters of this folder still running
+  local p
+  for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$APP/drumelin" ] && echo "${p#/proc/}"; done
+  return 0
 }
+converters() { converter_pids | wc -l; }
 importing() { xdotool search --onlyvisible --name "^Import...\$" | grep -q .; }
 files_open() { xdotool search --onlyvisible --name "^Open\$" | grep -q .; }
 
@@ -117,12 +118,15 @@ import -window root "$WORK/import.png" 2>/dev/null || true
 T0=$(date +%s%N)
 kill -TERM $P; rc=0
 for _ in $(seq 50); do kill -0 $P 2>/dev/null || break; sleep 0.1; done
-kill -0 $P 2>/dev/null && { kill -KILL $P; fail "still running 5 s after SIGTERM during an import"; }
+if kill -0 $P 2>/dev/null; then
+  kill -KILL $P $(converter_pids)  # a left converter would hold the output open
+  fail "still running 5 s after SIGTERM during an import"
+fi
 wait $P || rc=$?
 echo "ended $(( ($(date +%s%N) - T0) / 1000000 )) ms after SIGTERM during an import"
 [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM during an import"
 [ -f "$DATA/Configures.xml" ] || fail "nothing saved at SIGTERM during an import"
-[ "$(converters)" -eq 0 ] || fail "a converter was left running"
+[ "$(converters)" -eq 0 ] || { kill -KILL $(converter_pids); fail "a converter was left running"; }
 
 # 4b. A program file replaced while it runs, as a package upgrade moves a new file over it:
 #     the autostart entry still names the program path.
