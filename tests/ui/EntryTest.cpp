@@ -50,14 +50,20 @@ private:
     QTemporaryDir FDir;
 };
 
-// The processes running the program file Path, or a file that was at that path.
-int ProcessesOf(const QString &Path)
+// The processes running the program file Path, or a file that was at that path;
+// with Kill set, they are killed too.
+int ProcessesOf(const QString &Path, bool Kill = false)
 {
     int Count = 0;
     QDirIterator Proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (Proc.hasNext()) {
-        const QString Exe = QFileInfo(Proc.next() + QStringLiteral("/exe")).symLinkTarget();
-        Count += Exe == Path || Exe == Path + QStringLiteral(" (deleted)");
+        const QString Dir = Proc.next();
+        const QString Exe = QFileInfo(Dir + QStringLiteral("/exe")).symLinkTarget();
+        if (Exe != Path && Exe != Path + QStringLiteral(" (deleted)"))
+            continue;
+        ++Count;
+        if (Kill)
+            ::kill(static_cast<pid_t>(QFileInfo(Dir).fileName().toInt()), SIGKILL);
     }
     return Count;
 }
@@ -241,6 +247,7 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
         if (!Ended) {
             Process.kill();
             Process.waitForFinished(10000);
+            ProcessesOf(Folder.Converter(), true);  // left waiting for its source for ever
             continue;
         }
         std::printf("  %s: ended %lld ms after the signal\n", C.Open, static_cast<long long>(Ending.elapsed()));
@@ -251,7 +258,7 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
         const QByteArray Sounds = ReadFile(DataFile("SoundList.xml"));
         EXPECT_TRUE(Sounds.contains("<AlermSounds")) << "the sound list is saved";
         EXPECT_FALSE(Sounds.contains("Piped")) << "the import ended as a cancel";
-        EXPECT_EQ(ProcessesOf(Folder.Converter()), 0) << "no converter is left";
+        EXPECT_EQ(ProcessesOf(Folder.Converter(), true), 0) << "no converter is left";
     }
 }
 
