@@ -1,5 +1,6 @@
-// Writes the Resource folder: GenerateResources <folder>.
-// Each resource is a named file made by a function; the folder holds them all.
+// Writes the Resource folder and the program's icon: GenerateResources <folder> <icon file>.
+// Each resource is a named file made by a function; the folder holds them all. The icon
+// is built into the program, so it is written apart.
 
 #include "Pictures.h"
 #include "Sounds.h"
@@ -78,10 +79,11 @@ bool WriteFile(const std::string &Path, const Bytes &Content)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <Resource folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <Resource folder> <program icon file>\n", argv[0]);
         return 2;
     }
+    const std::string IconFile = argv[2];
     const std::string Folder = std::string(argv[1]) + "/";
     // The pictures' text needs fonts, hence an application, but never a display:
     // a build in a terminal whose session names another platform must not need one.
@@ -93,6 +95,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s: cannot write %s%s\n", argv[0], Folder.c_str(), R.Name.c_str());
             return 1;
         }
+    }
+    const Bytes Icon = PngFile(resgen::ProgramIcon());
+    if (Icon.empty() || !WriteFile(IconFile, Icon)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], IconFile.c_str());
+        return 1;
     }
     return 0;
 }

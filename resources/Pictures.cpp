@@ -470,7 +470,7 @@ QImage SecondHand()
 
 // ---- the program's icon ----
 
-QImage ProgramIcon()
+QImage DrawProgramIcon()
 {
     Canvas C(256, 256);
     QPainter &P = C.Painter();
@@ -628,8 +628,9 @@ std::vector<Picture> Pictures()
         {"Dial.png", Dial},
         {"Minute.png", MinuteHand},
         {"Second.png", SecondHand},
-        {"Peltaro.png", ProgramIcon},
     };
 }
+
+QImage ProgramIcon() { return DrawProgramIcon(); }
 
 } // namespace resgen

@@ -1,6 +1,7 @@
 #pragma once
-// The pictures of the Resource folder, drawn with QPainter: the button images,
-// the two dial faces with their three hands, and the program's icon.
+// The pictures of the Resource folder, drawn with QPainter: the button images and
+// the two dial faces with their three hands; and the program's icon, which is built
+// into the program itself.
 // Drawing text needs a QGuiApplication (the offscreen platform will do).
 
 #include <QImage>
@@ -17,5 +18,6 @@ struct Picture {
 };
 
 std::vector<Picture> Pictures();
+QImage ProgramIcon();
 
 } // namespace resgen

@@ -36,10 +36,10 @@ std::string HostName()
 
 std::string UserRuntimeDirectory(bool Create)
 {
-    if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
-        const std::string Dir = AbsoluteVariable("XDG_RUNTIME_DIR");
-        return !Dir.empty() && IsPrivateDirectory(Dir) ? Dir : std::string();
-    }
+    // A runtime folder that others may enter, that is not ours or that is a link is no
+    // guard: it counts as no runtime folder at all.
+    if (const std::string Runtime = AbsoluteVariable("XDG_RUNTIME_DIR"); !Runtime.empty() && IsPrivateDirectory(Runtime))
+        return Runtime;
     std::string Cache = AbsoluteVariable("XDG_CACHE_HOME");
     if (Cache.empty()) {
         const std::string Home = AbsoluteVariable("HOME");

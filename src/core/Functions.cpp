@@ -18,6 +18,7 @@
 
 namespace peltaro {
 
+QString ExeName;
 QString AppPath;
 QString ResourcePath;
 QString DataPath;
@@ -138,8 +139,8 @@ void PutScrolledText(QMessageBox &Box, QGridLayout &Grid, const QString &Text, c
 
 void InitPaths()
 {
-    const QString Exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    AppPath = QFileInfo(Exe).absolutePath() + QLatin1Char('/');
+    ExeName = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    AppPath = QFileInfo(ExeName).absolutePath() + QLatin1Char('/');
     ResourcePath = AppPath + QStringLiteral("Resource/");
     DataPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
                ProductTitle + QLatin1Char('/');

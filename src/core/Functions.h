@@ -14,6 +14,9 @@ class QMessageBox;
 
 namespace peltaro {
 
+// The program file's full path as it was at start; set once by InitPaths. An upgrade
+// may replace the file while the program runs; this still names it.
+extern QString ExeName;
 // Each ends in '/'; set once by InitPaths.
 extern QString AppPath;       // the folder of the running program
 extern QString ResourcePath;  // AppPath + "Resource/"

@@ -17,6 +17,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,7 +214,9 @@ bool IsTemporaryOf(std::string_view Name, std::string_view Base)
 
 // A save killed half-way leaves its new text under the temporary name; the next save of
 // the same file removes it. Only regular files of that naming, of this file and of this
-// user, are removed; the program runs once per user, so no other save is under way.
+// user, are removed, and only those nobody holds locked: each save keeps a lock on its own
+// temporary file while it writes it, and another process may be saving into the same
+// folder (two instances ending together at a log-out).
 void RemoveStaleTemporaries(const QByteArray &Folder, const QByteArray &Base)
 {
     DIR *Dir = ::opendir(Folder.constData());
@@ -221,11 +224,24 @@ void RemoveStaleTemporaries(const QByteArray &Folder, const QByteArray &Base)
         return;  // the save itself reports what is wrong with the folder
     const std::string_view BaseName(Base.constData(), static_cast<std::size_t>(Base.size()));
     while (const dirent *Entry = ::readdir(Dir)) {
-        struct stat St {};
-        if (IsTemporaryOf(Entry->d_name, BaseName) &&
-            ::fstatat(::dirfd(Dir), Entry->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode) &&
-            St.st_uid == ::geteuid())
+        struct stat Held {}, Named {};
+        // Opening a device or a pipe could have effects of its own: only regular files are opened.
+        if (!IsTemporaryOf(Entry->d_name, BaseName) ||
+            ::fstatat(::dirfd(Dir), Entry->d_name, &Named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Named.st_mode))
+            continue;
+        const int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int Fd = ::openat(::dirfd(Dir), Entry->d_name, O_RDONLY | Flags);
+        if (Fd < 0)
+            Fd = ::openat(::dirfd(Dir), Entry->d_name, O_WRONLY | Flags);
+        if (Fd < 0)
+            continue;
+        // Still the same file under that name once locked: not one made meanwhile.
+        if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && Held.st_uid == ::geteuid() &&
+            ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(::dirfd(Dir), Entry->d_name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino)
             ::unlinkat(::dirfd(Dir), Entry->d_name, 0);
+        ::close(Fd);
     }
     ::closedir(Dir);
 }
@@ -465,9 +481,18 @@ public:
             FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (FFd < 0 && errno != EEXIST)
                 break;
+            if (FFd >= 0 && !LockedAndNamed()) {
+                // Another save's clean-up took the new file for a stale one between
+                // its making and its locking: it is gone, or about to go.
+                ::close(FFd);
+                FFd = -1;
+                errno = EEXIST;
+            }
         }
         if (FFd < 0)
             Fail("creating the new file", errno);
+        // The lock lasts until the file has its final name, after the writing end is closed.
+        FLock = ::dup(FFd);
         if (HasOld)
             ::fchmod(FFd, Old.st_mode & 07777);  // the permissions the user gave the file stay
         FBuffer.reserve(BufferSize);
@@ -479,6 +504,8 @@ public:
             ::close(FFd);
         if (!FCommitted)
             ::unlink(FTemp.constData());
+        if (FLock >= 0)
+            ::close(FLock);
     }
 
     // Called by the XML library, which cannot be interrupted: the first failure is kept
@@ -516,6 +543,13 @@ public:
 private:
     static constexpr std::size_t BufferSize = 64 * 1024;
 
+    // The lock tells other saves' clean-up that this temporary file is being written.
+    bool LockedAndNamed() const
+    {
+        struct stat St {};
+        return ::flock(FFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(FFd, &St) == 0 && St.st_nlink > 0;
+    }
+
     void Flush()
     {
         std::size_t Done = 0;
@@ -543,6 +577,7 @@ private:
     QString FFileName;
     QByteArray FTarget, FTemp, FFolder;
     int FFd = -1;
+    int FLock = -1;
     std::string FBuffer;
     const char *FFailedStep = nullptr;
     int FError = 0;

@@ -4,6 +4,11 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +23,12 @@ constexpr char ShowRequest = 'S';
 QString Folder()
 {
     return QString::fromStdString(UserRuntimeDirectory(true));
+}
+
+// Running unguarded is allowed, but never silently: two instances fire every alarm twice.
+void SayUnguarded(const char *Why)
+{
+    std::fprintf(stderr, "peltaro: %s; running without the single-instance guard\n", Why);
 }
 
 } // namespace
@@ -40,12 +51,16 @@ QString TSingleInstance::SocketPath() const
 bool TSingleInstance::Acquire()
 {
     const QString Dir = Folder();
-    if (Dir.isEmpty())
+    if (Dir.isEmpty()) {
+        SayUnguarded("no private runtime folder");
         return true;
+    }
     const QByteArray Path = (Dir + QLatin1Char('/') + FWindowClass + QStringLiteral(".lock")).toLocal8Bit();
     FLockFile = ::open(Path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (FLockFile < 0)
+    if (FLockFile < 0) {
+        SayUnguarded(std::strerror(errno));
         return true;
+    }
     if (::flock(FLockFile, LOCK_EX | LOCK_NB) == 0)
         return true;
     ::close(FLockFile);
@@ -65,6 +80,11 @@ void TSingleInstance::Listen(std::function<void()> OnShow)
     QObject::connect(FServer.get(), &QLocalServer::newConnection, FServer.get(), [this, OnShow] {
         while (QLocalSocket *Client = FServer->nextPendingConnection()) {
             QObject::connect(Client, &QLocalSocket::disconnected, Client, &QObject::deleteLater);
+            // A later start asks at once; one that says nothing would hold a descriptor for ever.
+            QTimer::singleShot(IdleLimitMs, Client, [Client] {
+                Client->abort();
+                Client->deleteLater();
+            });
             QObject::connect(Client, &QLocalSocket::readyRead, Client, [Client, OnShow] {
                 const QByteArray Request = Client->readAll();
                 if (Request.contains(ShowRequest))
@@ -75,6 +95,8 @@ void TSingleInstance::Listen(std::function<void()> OnShow)
     });
     FServer->listen(Path);
 }
+
+void TSingleInstance::StopListening() { FServer.reset(); }
 
 bool TSingleInstance::AskRunningToShow() const
 {

@@ -19,12 +19,19 @@ public:
     TSingleInstance(const TSingleInstance &) = delete;
     TSingleInstance &operator=(const TSingleInstance &) = delete;
 
+    // A connection that has asked nothing within this time is dropped.
+    static constexpr int IdleLimitMs = 3000;
+
     // Takes the lock; false when another process holds it. Without a private folder
-    // for the lock the program runs unguarded, as it would if the lock could not be made.
+    // for the lock the program runs unguarded, as it would if the lock could not be made,
+    // and says so on stderr.
     bool Acquire();
 
     // In the instance that holds the lock: calls OnShow for each request of a later start.
     void Listen(std::function<void()> OnShow);
+    // No more requests are heard; the lock is still held. A later start then finds
+    // nobody to ask and ends.
+    void StopListening();
 
     // In a later start: asks the running instance to show its window. False when no
     // running instance listens (it is still starting, say).

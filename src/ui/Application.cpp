@@ -4,6 +4,7 @@
 #include "AlarmTypes.h"
 #include "Functions.h"
 #include "ImageResource.h"
+#include "ImportSound.h"
 #include "Main.h"
 #include "SingleInstance.h"
 #include "TickPlayer.h"
@@ -48,6 +49,10 @@ public:
             char Drained[16];
             while (::read(FPipe[0], Drained, sizeof Drained) > 0) {
             }
+            // Closing the windows asks the import dialog to cancel, and it would wait for
+            // an answer to "Abort?" that nobody gives at a log-out.
+            if (frmImport)
+                frmImport->EndAsCancel();
             MainForm->close();
         });
         struct sigaction Action = {};
@@ -71,6 +76,14 @@ public:
     TQuitOnSignals(const TQuitOnSignals &) = delete;
     TQuitOnSignals &operator=(const TQuitOnSignals &) = delete;
 
+    // From the shut-down on, a signal is no longer acted on; it still does not kill the
+    // program half-way through its saves.
+    void Stop()
+    {
+        if (FNotifier)
+            FNotifier->setEnabled(false);
+    }
+
 private:
     static void Handler(int)
     {
@@ -84,21 +97,23 @@ private:
     QSocketNotifier *FNotifier = nullptr;
 };
 
-// The shut-down's steps in their order; the first that fails ends it, reported as
-// any error of the shut-down is.
+// The shut-down's steps in their order. A step that fails does not keep the later ones
+// from running: a sound list that cannot be written must not also lose the settings and
+// the alarms. Every failure is reported in the one box of an error that ends the program.
 bool ShutDown()
 {
-    try {
-        StopAlarmSound();
-        StopTickPlayer();
-        UpdateAutoStart();
-        SaveSoundList();
-        SaveConfigures();
-        return true;
-    } catch (...) {
-        ShowApplicationError(ErrorText(std::current_exception()));
-        return false;
+    QStringList Failures;
+    for (void (*Step)() : {&StopAlarmSound, &StopTickPlayer, &UpdateAutoStart, &SaveSoundList, &SaveConfigures}) {
+        try {
+            Step();
+        } catch (...) {
+            Failures << ErrorText(std::current_exception());
+        }
     }
+    if (Failures.isEmpty())
+        return true;
+    ShowApplicationError(Failures.join(QLatin1Char('\n')));
+    return false;
 }
 
 } // namespace
@@ -141,7 +156,7 @@ int PeltaroRun()
     }
     try {
         InitPaths();
-        QApplication::setWindowIcon(QIcon(ResourcePath + QStringLiteral("Peltaro.png")));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/peltaro/Peltaro.png")));
         LoadImages();
         LoadData();
     } catch (...) {
@@ -155,6 +170,10 @@ int PeltaroRun()
         TQuitOnSignals QuitOnSignals(&Form);
         Form.show();
         QApplication::exec();
+        // The shut-down's error box runs a loop of its own: nothing may act in it.
+        QuitOnSignals.Stop();
+        Guard.StopListening();
+        Form.StopForShutDown();
         Saved = ShutDown();
     }
     return Saved ? 0 : 1;

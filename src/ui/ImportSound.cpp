@@ -236,6 +236,14 @@ void TfrmImport::Button1Click()
         Close();
 }
 
+void TfrmImport::EndAsCancel()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    done(QDialog::Rejected);
+}
+
 void TfrmImport::reject() { Button1Click(); }
 
 void TfrmImport::showEvent(QShowEvent *Event)

@@ -44,6 +44,9 @@ public:
     // message that was handled before this call returns at once.
     void ShowModal();
     int Success() const { return FSuccess; }
+    // The program is ending and nobody may be there to answer "Abort?": the import ends
+    // as a confirmed cancel does, also while the question is open.
+    void EndAsCancel();
 
     QPushButton *Button1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;

@@ -294,6 +294,17 @@ void TfrmQuorinexPeltaro::ShowFromOtherInstance()
     activateWindow();
 }
 
+void TfrmQuorinexPeltaro::StopForShutDown()
+{
+    Timer1->stop();
+    TrayIcon1->hide();
+    // Alerts already posted, and those a due alarm would post, are dropped with the handle.
+    DeallocateHWnd(FHandle);
+    if (MainWindowHandle == FHandle)
+        MainWindowHandle = 0;
+    FHandle = 0;
+}
+
 QString AutoStartFileName()
 {
     QString Config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -340,12 +351,13 @@ void UpdateAutoStart()
         return;
     }
     QDir().mkpath(QFileInfo(FileName).absolutePath());
-    const QString Program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     QSaveFile File(FileName);  // written whole or not at all
     if (!File.open(QIODevice::WriteOnly))
         return;
+    // The path the program started from: read again now, after an upgrade replaced the
+    // file, the system would name the old file "(deleted)".
     const QString Entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + ProductTitle +
-                          QStringLiteral("\nExec=") + AutoStartExecLine(Program) +
+                          QStringLiteral("\nExec=") + AutoStartExecLine(ExeName) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     File.write(Entry.toUtf8());
     File.commit();

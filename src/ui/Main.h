@@ -45,6 +45,9 @@ public:
     // A second start of the program asks for the window: shown in the state it was
     // hidden in, raised and made active.
     void ShowFromOtherInstance();
+    // The message loop has ended: no tick, no alert and no tray icon may bring the
+    // closing window back while the shut-down runs (its error box has a loop of its own).
+    void StopForShutDown();
 
     HWND Handle() const { return FHandle; }
 

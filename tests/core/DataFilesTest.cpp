@@ -7,10 +7,14 @@
 #include <QStringEncoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -349,4 +353,55 @@ TEST_F(DataFiles, TheTemporaryFileOfASaveKilledHalfWayGoesAtTheNextSave)
     AlarmList.Clear();
     SaveConfigures();
     EXPECT_EQ(DataFolderEntries(), QStringList{"Configures.xml"});
+}
+
+TEST_F(DataFiles, ASaveLeavesTheTemporaryFileThatAnotherSaveIsWriting)
+{
+    // Another save under way holds a lock on its temporary file.
+    const QString Writing = DataPath + ".Configures.xml.1a2b.tmp";
+    WriteFile(Writing, "being written");
+    const int Held = ::open(QFile::encodeName(Writing).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Held, 0);
+    ASSERT_EQ(::flock(Held, LOCK_EX), 0);
+    SaveConfigures();
+    EXPECT_EQ(ReadFile(Writing), "being written");
+    ::close(Held);  // that save was killed: its file is stale now
+    SaveConfigures();
+    EXPECT_EQ(DataFolderEntries(), QStringList{"Configures.xml"});
+}
+
+TEST_F(DataFiles, TwoProcessesSavingIntoOneFolderAtOnceBothSucceed)
+{
+    // Two instances ending together at a log-out, many times over.
+    for (int I = 0; I < 2'000; ++I) {
+        auto *A = new TPeltaro;
+        A->m_Name = QStringLiteral("Alarm %1").arg(I);
+        AlarmList.Add(A);
+    }
+    constexpr int Saves = 150;
+    const auto SaveMany = [] {
+        int Failed = 0;
+        for (int I = 0; I < Saves; ++I) {
+            try {
+                SaveConfigures();
+                SaveSoundList();
+            } catch (const std::exception &E) {
+                if (Failed++ == 0)
+                    std::fprintf(stderr, "%d: %s\n", static_cast<int>(::getpid()), E.what());
+            }
+        }
+        return Failed;
+    };
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0)
+        ::_exit(std::min(SaveMany(), 100));
+    const int Failed = SaveMany();
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_EQ(Failed, 0);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "saves failed in the other process";
+    QStringList Expected = {"Configures.xml", "SoundList.xml"};
+    EXPECT_EQ(DataFolderEntries(), Expected);
 }

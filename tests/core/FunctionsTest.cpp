@@ -35,6 +35,7 @@ TEST(Folders, ProgramResourceAndDataFolders)
 {
     TestHome Home;
     InitPaths();
+    EXPECT_EQ(ExeName, QCoreApplication::applicationFilePath());
     EXPECT_EQ(AppPath, QCoreApplication::applicationDirPath() + "/");
     EXPECT_EQ(ResourcePath, AppPath + "Resource/");
     EXPECT_EQ(DataPath, Home.Documents() + "/Quorinex Peltaro/");

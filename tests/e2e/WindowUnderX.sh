@@ -3,10 +3,14 @@
 # the window appears with its title and size; started at log-in it hides in the tray;
 # a second start brings it back and ends with 0; SIGTERM ends it through the shut-down,
 # which saves; minimised under a window manager it hides in the tray with its balloon
-# beside the icon.
+# beside the icon. From a program folder of its own: SIGTERM during a sound import ends it
+# at once, saved, with no converter left; a program file replaced while it runs (as an
+# upgrade does) is still the one the autostart entry starts; a save that fails at exit
+# is reported in one box while the closed window stays closed, the other file is saved,
+# and the exit code is 1.
 #   tests/e2e/WindowUnderX.sh <peltaro>
 set -euo pipefail
-PELTARO=$1
+PELTARO=$(realpath "$1")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
@@ -76,6 +80,83 @@ read -r BX BY <<< "$(balloon)"
 import -window root "$WORK/balloon.png" 2>/dev/null || true
 [ "$BX" -gt 512 ] && [ "$BY" -gt 384 ] || fail "the balloon is at $BX,$BY, far from the tray icon at the bottom right"
 stop $P
+
+# 4. From a program folder of its own, as installed: the program, its converter, its pictures.
+APP="$WORK/app"
+mkdir -p "$APP"
+ln "$PELTARO" "$APP/peltaro" 2>/dev/null || cp "$PELTARO" "$APP/peltaro"
+ln "$(dirname "$PELTARO")/drumelin" "$APP/drumelin" 2>/dev/null || cp "$(dirname "$PELTARO")/drumelin" "$APP/drumelin"
+ln -s "$(dirname "$PELTARO")/Resource" "$APP/Resource"
+converter_pids() {  # converters of this folder still running
+  local p
+  for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$APP/drumelin" ] && echo "${p#/proc/}"; done
+  return 0
+}
+converters() { converter_pids | wc -l; }
+importing() { xdotool search --onlyvisible --name "^Import...\$" | grep -q .; }
+files_open() { xdotool search --onlyvisible --name "^Open\$" | grep -q .; }
+
+# 4a. SIGTERM while the import dialog waits on its converter (the source is a pipe nobody
+#     writes) ends the program within a few seconds, saved, the converter gone.
+mkfifo "$WORK/Piped.wav"
+rm -f "$DATA/Configures.xml"
+"$APP/peltaro" & P=$!
+wait_for visible || fail "no window for the import"
+sleep 1
+W=$(window)
+xdotool windowactivate --sync "$W" key ctrl+Tab ctrl+Tab
+sleep 0.5
+# The middle of "Browse..." on the Options tab.
+xdotool mousemove --window "$W" 260 266 click 1
+wait_for files_open || fail "Browse... opened no file dialog"
+sleep 0.5
+xdotool type --delay 20 "$WORK/Piped.wav"
+xdotool key Return
+wait_for importing || fail "no import dialog"
+[ "$(converters)" -eq 1 ] || fail "no converter waits for the source"
+import -window root "$WORK/import.png" 2>/dev/null || true
+T0=$(date +%s%N)
+kill -TERM $P; rc=0
+for _ in $(seq 50); do kill -0 $P 2>/dev/null || break; sleep 0.1; done
+if kill -0 $P 2>/dev/null; then
+  kill -KILL $P $(converter_pids)  # a left converter would hold the output open
+  fail "still running 5 s after SIGTERM during an import"
+fi
+wait $P || rc=$?
+echo "ended $(( ($(date +%s%N) - T0) / 1000000 )) ms after SIGTERM during an import"
+[ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM during an import"
+[ -f "$DATA/Configures.xml" ] || fail "nothing saved at SIGTERM during an import"
+[ "$(converters)" -eq 0 ] || { kill -KILL $(converter_pids); fail "a converter was left running"; }
+
+# 4b. A program file replaced while it runs, as a package upgrade moves a new file over it:
+#     the autostart entry still names the program path.
+"$APP/peltaro" & P=$!
+wait_for visible || fail "no window before the upgrade"
+cp "$PELTARO" "$APP/peltaro.new" && mv -f "$APP/peltaro.new" "$APP/peltaro"
+stop $P
+ENTRY="$XDG_CONFIG_HOME/autostart/Quorinex Peltaro.desktop"
+grep -qxF "Exec=\"$APP/peltaro\" /StartUp" "$ENTRY" || fail "autostart entry after an upgrade: $(grep Exec "$ENTRY")"
+
+# 4c. "SoundList.xml" cannot be written at exit: one "Application Error" box, while which
+#     the closed window stays closed and a second start ends with 0; "Configures.xml" is
+#     saved; the exit code is 1.
+rm -f "$DATA/Configures.xml"
+"$APP/peltaro" & P=$!
+wait_for visible || fail "no window before the failing save"
+rm -f "$DATA/SoundList.xml" && mkdir "$DATA/SoundList.xml"
+kill -TERM $P
+error_box() { xdotool search --onlyvisible --name "^Application Error\$" | grep -q .; }
+wait_for error_box || fail "no Application Error box"
+[ -f "$DATA/Configures.xml" ] || fail "Configures.xml not saved when SoundList.xml could not be"
+rc=0; timeout 20 "$APP/peltaro" || rc=$?
+[ "$rc" -eq 0 ] || fail "a second start during the error box ended with $rc"
+sleep 2
+visible && fail "the closed window came back while the error box was open"
+import -window root "$WORK/error.png" 2>/dev/null || true
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^Application Error\$" | head -n 1)" key Return
+rc=0; wait $P || rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc after a failed save"
+rmdir "$DATA/SoundList.xml"
 kill $TRAYER $WM 2>/dev/null || true
 echo "window under X: all checks passed"
 '

@@ -213,21 +213,43 @@ TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
              Set("XDG_RUNTIME_DIR", Root + "/run");
              return Root + "/run";
          }},
+        // A runtime folder that is not private counts as none: the cache folder's is used.
         {"runtime-group", [&](const QString &Root) {
              MakeDir(Root + "/run", 0750);
              Set("XDG_RUNTIME_DIR", Root + "/run");
-             return QString();
+             return Home.Path() + "/.cache/quorinex-peltaro-" + Host;
          }},
         {"runtime-world", [&](const QString &Root) {
              MakeDir(Root + "/run", 0777);
              Set("XDG_RUNTIME_DIR", Root + "/run");
-             return QString();
+             return Home.Path() + "/.cache/quorinex-peltaro-" + Host;
          }},
         {"runtime-link", [&](const QString &Root) {
              MakeDir(Root + "/real", 0700);
              EXPECT_TRUE(Link(Root + "/real", Root + "/run"));
              Set("XDG_RUNTIME_DIR", Root + "/run");
+             return Home.Path() + "/.cache/quorinex-peltaro-" + Host;
+         }},
+        {"runtime-relative", [&](const QString &) {
+             Set("XDG_RUNTIME_DIR", "run");
+             return Home.Path() + "/.cache/quorinex-peltaro-" + Host;
+         }},
+        {"runtime-world-no-home", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0777);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             Set("XDG_CACHE_HOME", {});
+             Set("HOME", {});
              return QString();
+         }},
+        // Owned by another user: only a test run as root can make one.
+        {"runtime-not-owned", [&](const QString &Root) {
+             MakeDir(Root + "/run", 0700);
+             Set("XDG_RUNTIME_DIR", Root + "/run");
+             const uid_t Other = ::geteuid() == 0 ? 65534 : ::geteuid();
+             if (::chown((Root + "/run").toLocal8Bit().constData(), Other, static_cast<gid_t>(-1)) != 0 ||
+                 Other == ::geteuid())
+                 return Root + "/run";
+             return Home.Path() + "/.cache/quorinex-peltaro-" + Host;
          }},
         // Without a runtime folder: one made in the user's cache folder. The name that
         // used to be taken under the temporary folder may belong to anyone by now.

@@ -225,7 +225,7 @@ TEST(PictureFiles, ButtonPicturesReadOnLightAndDarkWindows)
 
 TEST(PictureFiles, ProgramIconIsSquareAndTransparentAround)
 {
-    const QImage Icon = Load("Peltaro.png");
+    const QImage Icon(QStringLiteral(PELTARO_PROGRAM_ICON));
     ASSERT_FALSE(Icon.isNull());
     EXPECT_EQ(Icon.size(), QSize(256, 256));
     ASSERT_TRUE(Icon.hasAlphaChannel());

@@ -107,11 +107,15 @@ TEST(AutoStart, TheEntryFollowsTheOptionAndHonoursTheConfigFolder)
     EXPECT_FALSE(QFile::exists(Entry));
 
     Options.StartUp = true;
+    // The program file as it was at start: by the exit an upgrade may have replaced it.
+    const QString SavedExeName = ExeName;
+    ExeName = QStringLiteral("/opt/peltaro/peltaro");
     UpdateAutoStart();
+    ExeName = SavedExeName;
     ASSERT_TRUE(QFile::exists(Entry));
     const QStringList Args = ReadExec(ExecValueIn(Entry));
     ASSERT_EQ(Args.size(), 2);
-    EXPECT_EQ(Args[0], QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()) << "the program that ran";
+    EXPECT_EQ(Args[0], "/opt/peltaro/peltaro") << "the program that started";
     EXPECT_EQ(Args[1], "/StartUp");
     QSettings Desktop(Entry, QSettings::IniFormat);
     EXPECT_EQ(Desktop.value("Desktop Entry/Type").toString(), "Application");

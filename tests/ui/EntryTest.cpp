@@ -3,6 +3,8 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace peltaro;
@@ -31,16 +35,38 @@ public:
             if (!Missing.contains(Name))
                 QFile::copy(Source.filePath(Name), Resource + QLatin1Char('/') + Name);
         // A hard link where it can be made: the probe is large in a sanitizer build.
-        const QByteArray Probe = QByteArrayLiteral(PELTARO_ENTRY_PROBE);
-        if (::link(Probe.constData(), Program().toLocal8Bit().constData()) != 0)
-            QFile::copy(QString::fromLocal8Bit(Probe), Program());
+        const auto Place = [](const QString &From, const QString &To) {
+            if (::link(From.toLocal8Bit().constData(), To.toLocal8Bit().constData()) != 0)
+                QFile::copy(From, To);
+        };
+        Place(QStringLiteral(PELTARO_ENTRY_PROBE), Program());
+        Place(QStringLiteral(PELTARO_BIN_DIR "/drumelin"), Converter());
     }
     QString Program() const { return FDir.filePath(QStringLiteral("peltaro")); }
+    QString Converter() const { return FDir.filePath(QStringLiteral("drumelin")); }
     QString Resource() const { return FDir.filePath(QStringLiteral("Resource")); }
 
 private:
     QTemporaryDir FDir;
 };
+
+// The processes running the program file Path, or a file that was at that path;
+// with Kill set, they are killed too.
+int ProcessesOf(const QString &Path, bool Kill = false)
+{
+    int Count = 0;
+    QDirIterator Proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (Proc.hasNext()) {
+        const QString Dir = Proc.next();
+        const QString Exe = QFileInfo(Dir + QStringLiteral("/exe")).symLinkTarget();
+        if (Exe != Path && Exe != Path + QStringLiteral(" (deleted)"))
+            continue;
+        ++Count;
+        if (Kill)
+            ::kill(static_cast<pid_t>(QFileInfo(Dir).fileName().toInt()), SIGKILL);
+    }
+    return Count;
+}
 
 class Entry : public ::testing::Test {
 protected:
@@ -69,9 +95,14 @@ protected:
         return {Process.exitCode(), QString::fromUtf8(Process.readAllStandardError())};
     }
 
+    // Runs until the line is seen on stderr; stderr so far in Seen.
     static bool WaitForLine(QProcess &Process, const QString &Line, QString &Seen)
     {
-        while (!Seen.contains(Line + QLatin1Char('\n'))) {
+        return WaitForText(Process, Line + QLatin1Char('\n'), Seen);
+    }
+    static bool WaitForText(QProcess &Process, const QString &Text, QString &Seen)
+    {
+        while (!Seen.contains(Text)) {
             if (!Process.waitForReadyRead(30000))
                 return false;
             Seen += QString::fromUtf8(Process.readAllStandardError());
@@ -166,6 +197,187 @@ TEST_F(Entry, EndingSignalsSaveTheRunsChanges)
         const QByteArray Saved = ReadFile(DataFile("Configures.xml"));
         EXPECT_TRUE(Saved.contains("<Tray>false</Tray>")) << Saved.toStdString();
     }
+}
+
+TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
+{
+    ProgramFolder Folder;
+    // A source read through a named pipe that nobody writes: the converter waits in its
+    // first read, and the import dialog stays open.
+    const QString Piped = Home.Path() + QStringLiteral("/Piped.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Piped).constData(), 0600), 0);
+    const QString LikeASound = Home.Path() + QStringLiteral("/Default(1).mp3");
+    WriteFile(LikeASound, "named like a built-in sound");
+    struct Case {
+        const char *Open;
+        QString Source;
+        const char *Seen;  // the window that is open when the signal comes
+        int Signal;
+    } Cases[] = {
+        {"editor", {}, "open frmEdit:", SIGTERM},
+        {"alert", {}, "open box: Timer alarm\n", SIGHUP},
+        {"files", {}, "open OpenDialog1:", SIGINT},
+        {"overwrite", LikeASound, "open box: Overwrite?\n", SIGTERM},
+        {"import", Piped, "open frmImport: Import...\n", SIGTERM},
+        {"import", Piped, "open frmImport: Import...\n", SIGHUP},
+        {"abort", Piped, "open box: Abort?\n", SIGTERM},
+        {"abort", Piped, "open box: Abort?\n", SIGINT},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(std::string(C.Open) + ", signal " + std::to_string(C.Signal));
+        QFile::remove(DataFile("Configures.xml"));
+        QFile::remove(DataFile("SoundList.xml"));
+        QProcess Process;
+        QProcessEnvironment Extra;
+        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+        Extra.insert(QStringLiteral("PROBE_OPEN"), QString::fromLatin1(C.Open));
+        Extra.insert(QStringLiteral("PROBE_SOURCE"), C.Source);
+        Start(Process, Folder, {}, Extra);
+        QString Seen;
+        ASSERT_TRUE(WaitForText(Process, QString::fromLatin1(C.Seen), Seen)) << Seen.toStdString();
+        if (C.Source == Piped) {
+            EXPECT_EQ(ProcessesOf(Folder.Converter()), 1) << "the converter waits for its source";
+        }
+        QElapsedTimer Ending;
+        Ending.start();
+        ::kill(static_cast<pid_t>(Process.processId()), C.Signal);
+        // A log-out waits a few seconds, then kills what is left.
+        const bool Ended = Process.waitForFinished(10000);
+        EXPECT_TRUE(Ended) << "still running: " << (Seen + Process.readAllStandardError()).toStdString();
+        if (!Ended) {
+            Process.kill();
+            Process.waitForFinished(10000);
+            ProcessesOf(Folder.Converter(), true);  // left waiting for its source for ever
+            continue;
+        }
+        std::printf("  %s: ended %lld ms after the signal\n", C.Open, static_cast<long long>(Ending.elapsed()));
+        Seen += QString::fromUtf8(Process.readAllStandardError());
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 0) << Seen.toStdString();
+        EXPECT_TRUE(ReadFile(DataFile("Configures.xml")).contains("<Tray>false</Tray>")) << Seen.toStdString();
+        const QByteArray Sounds = ReadFile(DataFile("SoundList.xml"));
+        EXPECT_TRUE(Sounds.contains("<AlermSounds")) << "the sound list is saved";
+        EXPECT_FALSE(Sounds.contains("Piped")) << "the import ended as a cancel";
+        EXPECT_EQ(ProcessesOf(Folder.Converter(), true), 0) << "no converter is left";
+    }
+}
+
+TEST_F(Entry, TheShutDownStopsTheAlarmSoundBeforeItSaves)
+{
+    ProgramFolder Folder;
+    QProcess Process;
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_PLAY_SOUND"), QStringLiteral("1"));
+    Start(Process, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    Seen += QString::fromUtf8(Process.readAllStandardError());
+    EXPECT_EQ(Process.exitCode(), 0);
+    EXPECT_TRUE(Seen.contains("loop ended with the alarm sound playing")) << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("saved SoundList.xml after the alarm sound stopped")) << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("saved Configures.xml after the alarm sound stopped")) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("while the alarm sound plays")) << Seen.toStdString();
+}
+
+TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
+{
+    struct Case {
+        QStringList Unwritable;  // made folders, which no save replaces
+        QStringList Saved;
+    } Cases[] = {
+        {{"SoundList.xml"}, {"Configures.xml"}},
+        {{"Configures.xml"}, {"SoundList.xml"}},
+        {{"SoundList.xml", "Configures.xml"}, {}},
+    };
+    ProgramFolder Folder;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Unwritable.join(", ").toStdString());
+        for (const QString Name : {"SoundList.xml", "Configures.xml"}) {
+            QDir(DataFile(Name)).removeRecursively();
+            QFile::remove(DataFile(Name));
+        }
+        QProcess First;
+        QProcessEnvironment Extra;
+        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+        Extra.insert(QStringLiteral("PROBE_COUNTDOWN"), QStringLiteral("1"));
+        Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("1"));
+        Start(First, Folder, {}, Extra);
+        QString Seen;
+        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        for (const QString &Name : C.Unwritable)
+            ASSERT_TRUE(QDir().mkpath(DataFile(Name)));
+        ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+        ASSERT_TRUE(WaitForLine(First, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
+        // The box is open: a second start neither brings the window back nor hangs.
+        const auto [SecondCode, SecondErr] = Run(Folder);
+        EXPECT_EQ(SecondCode, 0) << SecondErr.toStdString();
+        ASSERT_TRUE(First.waitForFinished(30000));
+        Seen += QString::fromUtf8(First.readAllStandardError());
+        EXPECT_EQ(First.exitCode(), 1);
+        EXPECT_EQ(Seen.count("Application Error: "), 1) << Seen.toStdString();
+        for (const QString &Name : C.Unwritable)
+            EXPECT_TRUE(Seen.contains(Name + "\": cannot be written")) << Seen.toStdString();
+        if (C.Saved.contains("Configures.xml")) {
+            EXPECT_TRUE(ReadFile(DataFile("Configures.xml")).contains("<Tray>false</Tray>"));
+        }
+        if (C.Saved.contains("SoundList.xml")) {
+            EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<AlermSounds"));
+        }
+        // The countdown ran out while the box was open: no alert, no window.
+        EXPECT_FALSE(Seen.contains("Timer alarm")) << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("the closed window came back")) << Seen.toStdString();
+    }
+}
+
+TEST_F(Entry, ARuntimeFolderOthersMayEnterStillKeepsASecondInstanceOut)
+{
+    const QString Shared = Home.Path() + QStringLiteral("/shared-run");
+    ASSERT_TRUE(QDir().mkpath(Shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(Shared).constData(), 0777), 0);
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Shared);
+    ProgramFolder Folder;
+    QProcess First;
+    Start(First, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
+
+    QProcess Second;
+    Start(Second, Folder, {}, Extra);
+    ASSERT_TRUE(Second.waitForFinished(30000));
+    EXPECT_EQ(Second.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
+    EXPECT_EQ(First.state(), QProcess::Running);
+    EXPECT_TRUE(QDir(Shared).isEmpty()) << "nothing of the program in the shared folder";
+    ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+    EXPECT_TRUE(First.waitForFinished(30000));
+
+    // With no private folder anywhere the program runs unguarded, and says so.
+    Extra.insert(QStringLiteral("HOME"), QString());
+    Extra.insert(QStringLiteral("XDG_CACHE_HOME"), QString());
+    QProcess Alone;
+    Start(Alone, Folder, {}, Extra);
+    Seen.clear();
+    ASSERT_TRUE(WaitForLine(Alone, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
+    ::kill(static_cast<pid_t>(Alone.processId()), SIGTERM);
+    EXPECT_TRUE(Alone.waitForFinished(30000));
+}
+
+TEST_F(Entry, TheProgramsIconIsPartOfTheProgram)
+{
+    // Nothing in the Resource folder is the program's icon: the window and the tray show it anyway.
+    ProgramFolder Folder({QStringLiteral("Peltaro.png")});
+    QProcess Process;
+    Start(Process, Folder);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("no program icon"));
+    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    EXPECT_TRUE(Process.waitForFinished(30000));
 }
 
 TEST_F(Entry, ASecondStartAsksTheFirstAndEndsWithoutLoadingOrSaving)

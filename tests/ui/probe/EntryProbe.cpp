@@ -3,32 +3,174 @@
 // the main window runs. PROBE_CHANGE_OPTION=1 makes a change in the run (the tray option
 // is turned off, by its check box, since closing the window stores what the controls
 // show) so a test can see it saved.
+//
+// PROBE_OPEN=<window> opens a window the way a user does and leaves it open, with real
+// boxes in place of the answered ones: "editor" (New alarm), "alert" (the countdown's
+// alert box), "files" (Browse...), "overwrite" (a file named like a sound), "import"
+// (the import dialog over a converter that waits for its source) or "abort" (Cancel
+// in it: "Abort?"). PROBE_SOURCE is the file picked. Every modal window that comes up
+// is reported as "open <name>: <text>".
+//
+// PROBE_PLAY_SOUND=1 starts an alarm sound; whether it still plays is reported when the
+// message loop ends and whenever a file takes its saved name.
+//
+// PROBE_COUNTDOWN=1 starts a two-second countdown with the tick off. PROBE_ERROR_WAIT=1
+// keeps the "Application Error" report open for three seconds, as a person reading the
+// box would, and reports "the closed window came back" if the main window shows meanwhile.
+#include "AlarmPlayer.h"
+#include "AlarmListTab.h"
 #include "AlarmTypes.h"
 #include "Application.h"
 #include "Functions.h"
+#include "GraphicsSpeedButton.h"
+#include "ImportSound.h"
 #include "Main.h"
+#include "MessageWindow.h"
 #include "OptionsTab.h"
+#include "TimerTab.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+
+#include <dlfcn.h>
+
+// Every save gives its new file the file's name with rename: seen here, it tells the
+// tests what the shut-down had done before the files were written.
+extern "C" int rename(const char *From, const char *To)
+{
+    using TRename = int (*)(const char *, const char *);
+    static const auto Real = reinterpret_cast<TRename>(::dlsym(RTLD_NEXT, "rename"));
+    if (qEnvironmentVariableIntValue("PROBE_PLAY_SOUND") == 1 && std::strstr(To, ".xml"))
+        std::fprintf(stderr, "saved %s %s\n", std::strrchr(To, '/') + 1,
+                     peltaro::ActiveAlarmPlayer ? "while the alarm sound plays" : "after the alarm sound stopped");
+    return Real(From, To);
+}
+
+namespace {
+
+using namespace peltaro;
+
+QString Goal;
+bool Started = false;
+
+void Later(std::function<void()> Action) { QTimer::singleShot(0, qApp, std::move(Action)); }
+
+// One step towards the window asked for, given the modal window that is up now.
+void StepTowardsGoal(QWidget *Modal)
+{
+    TfrmQuorinexPeltaro *Form = frmQuorinexPeltaro;
+    if (!Modal && !Started && Form) {
+        Started = true;
+        Later([Form] {
+            if (Goal == QLatin1String("editor")) {
+                Form->PageControl1->setCurrentIndex(1);
+                QTest::mouseClick(Form->AlarmClock->btnNew, Qt::LeftButton);
+            } else if (Goal == QLatin1String("alert")) {
+                Options.AlertSound = false;
+                Options.AlertText = true;
+                PostMessage(Form->Handle(), WMTimerAlarm, 0, 0);  // as the countdown's end does
+            } else {
+                Form->PageControl1->setCurrentIndex(2);
+                QTest::mouseClick(Form->OptionsPage->btnBrowse, Qt::LeftButton);
+            }
+        });
+    } else if (auto *Files = qobject_cast<QFileDialog *>(Modal); Files && Goal != QLatin1String("files")) {
+        Later([Files = QPointer<QFileDialog>(Files)] {
+            if (!Files)
+                return;
+            Files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(qEnvironmentVariable("PROBE_SOURCE"));
+            static_cast<QDialog *>(Files.data())->accept();  // as Open does
+        });
+    } else if (Modal && Modal == frmImport && Goal == QLatin1String("abort")) {
+        Later([] {
+            if (frmImport)
+                QTest::mouseClick(frmImport->Button1, Qt::LeftButton);
+        });
+    }
+}
+
+void WatchModalWindows()
+{
+    static QPointer<QWidget> Last;
+    static bool First = true;
+    QWidget *Modal = QApplication::activeModalWidget();
+    if (Modal == Last && !First)
+        return;
+    First = false;
+    Last = Modal;
+    if (Modal) {
+        const auto *Box = qobject_cast<QMessageBox *>(Modal);
+        std::fprintf(stderr, "open %s: %s\n", Box ? "box" : Modal->objectName().toUtf8().constData(),
+                     (Box ? Box->text() : Modal->windowTitle()).toUtf8().constData());
+    }
+    StepTowardsGoal(Modal);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    using namespace peltaro;
     TApplication App(argc, argv);
-    SetMsgBoxHook([](const QString &Text, UINT Flags) {
-        std::fprintf(stderr, "box %#x: %s\n", Flags, Text.toUtf8().constData());
-        return IDOK;
-    });
+    Goal = qEnvironmentVariable("PROBE_OPEN");
+    if (Goal.isEmpty())
+        SetMsgBoxHook([](const QString &Text, UINT Flags) {
+            std::fprintf(stderr, "box %#x: %s\n", Flags, Text.toUtf8().constData());
+            return IDOK;
+        });
     ApplicationErrorHook = [](const QString &Text) {
         std::fprintf(stderr, "Application Error: %s\n", Text.toUtf8().constData());
+        if (qEnvironmentVariableIntValue("PROBE_ERROR_WAIT") != 1)
+            return;
+        std::fprintf(stderr, "error box open\n");
+        bool CameBack = false;
+        QElapsedTimer Open;
+        Open.start();
+        while (Open.elapsed() < 3000) {
+            QEventLoop Loop;
+            QTimer::singleShot(50, &Loop, &QEventLoop::quit);
+            Loop.exec();
+            CameBack = CameBack || (frmQuorinexPeltaro && frmQuorinexPeltaro->isVisible());
+        }
+        if (CameBack)
+            std::fprintf(stderr, "the closed window came back\n");
     };
+    QObject::connect(&App, &QCoreApplication::aboutToQuit, [] {
+        if (qEnvironmentVariableIntValue("PROBE_PLAY_SOUND") == 1)
+            std::fprintf(stderr, "loop ended %s\n", ActiveAlarmPlayer ? "with the alarm sound playing" : "in silence");
+    });
     QTimer::singleShot(0, [] {
         if (qEnvironmentVariableIntValue("PROBE_CHANGE_OPTION") == 1 && frmQuorinexPeltaro)
             frmQuorinexPeltaro->OptionsPage->cbxTray->click();
+        if (qEnvironmentVariableIntValue("PROBE_PLAY_SOUND") == 1)
+            PlayAlarmSound(1, 100, nullptr);  // the longer built-in sound
+        if (qEnvironmentVariableIntValue("PROBE_COUNTDOWN") == 1 && frmQuorinexPeltaro) {
+            TfrmQuorinexPeltaro *Form = frmQuorinexPeltaro;
+            if (Form->OptionsPage->cbxTick->isChecked())
+                Form->OptionsPage->cbxTick->click();
+            Form->Timer->udSecond->setValue(2);
+            QTest::mouseClick(Form->Timer->btnStart, Qt::LeftButton);
+        }
+        if (QApplication::windowIcon().pixmap(QSize(32, 32)).isNull())
+            std::fprintf(stderr, "no program icon\n");
         std::fprintf(stderr, "running\n");
+        if (!Goal.isEmpty()) {
+            auto *Watch = new QTimer(qApp);
+            QObject::connect(Watch, &QTimer::timeout, &WatchModalWindows);
+            Watch->start(20);
+        }
     });
     return PeltaroRun();
 }
