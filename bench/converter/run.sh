@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times drumelin against the ffmpeg command on the same MP3 sources (300 s and one
 # hour, 48 kHz stereo), in the same run, and records peak resident memory. Then the
-# same figures for small WAV files whose headers claim extreme forms: the converter's
+# same for 512 MB of zeros named .mp3, a file with no sound that FFmpeg reads whole
+# unless told otherwise: drumelin should fail it within 3 s and 100 MB. Then the
+# figures for small WAV files whose headers claim extreme forms: the converter's
 # peak memory should stay within 64 MB for every input.
 #
 #   bench/converter/run.sh [path/to/drumelin] [runs]
@@ -25,9 +27,9 @@ make_source() {  # seconds, file
     -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k "$2"
 }
 
-# Prints "seconds peak-kB" of one run of the command.
+# Prints "seconds peak-kB" of one run of the command, whether it succeeds or not.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>&1
+  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>&1 || true
   cat "$WORK/time"
 }
 
@@ -52,6 +54,24 @@ for LENGTH in ${BENCH_LENGTHS:-300 3600}; do
   rm -f "$WORK/out.wav" "$WORK/out.raw"
 done
 echo "times: median of $RUNS runs; memory: highest peak resident set of those runs"
+
+echo
+printf '%-16s %12s %12s %14s %14s %16s\n' no_sound drumelin_s ffmpeg_s drumelin_MB ffmpeg_MB drumelin_target
+ZEROS="$WORK/zeros.mp3"
+head -c 512M /dev/zero >"$ZEROS"
+: >"$WORK/d" ; : >"$WORK/f"
+for _ in $(seq "$RUNS"); do
+  rm -f "$WORK/out.wav"
+  measure "$DRUMELIN" 0 "$ZEROS" "$WORK/out.wav" >>"$WORK/d"
+  measure ffmpeg -v quiet -i "$ZEROS" -ar 44100 -ac 2 -f s16le -y "$WORK/out.raw" >>"$WORK/f"
+done
+printf '%-16s %12s %12s %14.1f %14.1f %16s\n' 512MB_zeros.mp3 \
+  "$(cut -d' ' -f1 "$WORK/d" | median)" "$(cut -d' ' -f1 "$WORK/f" | median)" \
+  "$(echo "$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1) / 1024" | bc -l)" \
+  "$(echo "$(cut -d' ' -f2 "$WORK/f" | sort -n | tail -1) / 1024" | bc -l)" \
+  "$([ -e "$WORK/out.wav" ] && stat -c %s "$WORK/out.wav" || echo none)"
+rm -f "$ZEROS" "$WORK/out.wav" "$WORK/out.raw"
+echo "no sound: median time and highest peak resident set of $RUNS runs (target: 3 s, 100 MB)"
 
 # A WAV of random samples whose header claims any rate, channel count and sample form.
 le() {  # value, bytes

@@ -49,6 +49,14 @@ constexpr int MIN_SOURCE_RATE = 1000;
 constexpr int MAX_SOURCE_RATE = 2822400;
 // No channel holds no sound; the resampler converts at most 64.
 constexpr int MAX_SOURCE_CHANNELS = 64;
+// The most of the source read, after its header, without a frame decoded: a read past it
+// ends the input. A demuxer that finds no frame in what it reads may keep all of it: FFmpeg's
+// parsers of raw MPEG audio, AC-3 and DTS gather bytes until a frame ends, and its stream
+// probe counts only the packets they hand on, so a large file of zeros or text named ".mp3"
+// would be read whole and held twice over. With this bound such a file holds about twice
+// this much at most; a video may still run this far ahead of its sound, and a cover picture
+// or metadata in the header does not count.
+constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 
 struct ConverterState {
     AVFormatContext *format_context = nullptr;
@@ -65,6 +73,9 @@ struct ConverterState {
     AVChannelLayout input_layout{};
     int output_file = -1;
     std::uint32_t data_bytes = 0;
+    // The bytes of the source read when its header had been read or the last frame was
+    // decoded; -1 while the header is read (a cover picture or a metadata chunk may be large).
+    std::int64_t read_at_last_frame = -1;
 };
 
 extern HWND parent_window;

@@ -37,11 +37,26 @@ bool IsCurrentForm(const ConverterState &S, const AVFrame *Frame)
            av_channel_layout_compare(&Frame->ch_layout, &S.input_layout) == 0;
 }
 
+std::int64_t BytesRead(const ConverterState &S)
+{
+    const AVIOContext *Io = S.format_context ? S.format_context->pb : nullptr;
+    return Io ? Io->bytes_read : 0;
+}
+
+// FFmpeg asks before each read of the source, and between the packets of its stream
+// probe, whether to give up; a read given up ends the input as a read error does.
+int GivesUpReading(void *Opaque)
+{
+    const auto &S = *static_cast<const ConverterState *>(Opaque);
+    return S.read_at_last_frame >= 0 && BytesRead(S) - S.read_at_last_frame > READ_WITHOUT_FRAME_LIMIT;
+}
+
 void ReceiveFrames(ConverterState &S)
 {
     // Any result but a frame (more input needed, the end, or a decode error) ends this
     // packet: an error drops the rest of it, and the next packet decodes as usual.
     while (avcodec_receive_frame(S.codec_context, S.frame) == 0) {
+        S.read_at_last_frame = BytesRead(S);
         WriteSamples(S, S.frame);
         av_frame_unref(S.frame);
     }
@@ -150,10 +165,18 @@ int OpenInput(ConverterState &S, const char *Path)
     const std::string Url = std::string("file:") + Path;
     AVDictionary *Options = nullptr;
     av_dict_set(&Options, "protocol_whitelist", "file", 0);
+    // The check must be in place before the file is opened: each opened file keeps a copy.
+    S.format_context = avformat_alloc_context();
+    if (!S.format_context) {
+        av_dict_free(&Options);
+        return -1;
+    }
+    S.format_context->interrupt_callback = {GivesUpReading, &S};
     const int Opened = avformat_open_input(&S.format_context, Url.c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Opened < 0)
         return -1;
+    S.read_at_last_frame = BytesRead(S);
     if (avformat_find_stream_info(S.format_context, nullptr) < 0)
         return -1;
 

@@ -1,5 +1,6 @@
 #include "ConverterMessages.h"
 #include "ConverterRun.h"
+#include "ConverterState.h"
 #include "Fixtures.h"
 #include "TestEnv.h"
 #include "WavCheck.h"
@@ -18,6 +19,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 using namespace peltaro;
 
@@ -471,6 +476,95 @@ TEST(Drumelin, EndsWithOneFinalMessageOnDamagedSources)
         }
         QFile::remove(Target);
     }
+}
+
+namespace {
+
+// What drumelin's messages do not show: how much of its source it reads. Its steps run
+// here, in this process, as the converter runs them.
+struct TReading {
+    std::uint32_t DataBytes = 0;
+    std::int64_t BytesRead = 0;
+};
+
+TReading ReadAsTheConverterDoes(const QString &Source, const QString &Target)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    drumelin::ConverterState S;
+    drumelin::audio_started = false;
+    if (drumelin::OpenInput(S, QFile::encodeName(Source).constData()) == 0 &&
+        drumelin::CreateOutputFile(S, QFile::encodeName(Target).constData()) == 0) {
+        while (drumelin::ReadNextPacket(S) == 0 && S.data_bytes <= drumelin::OUTPUT_LIMIT) {
+        }
+    }
+    TReading R;
+    R.DataBytes = S.data_bytes;
+    if (S.format_context && S.format_context->pb)
+        R.BytesRead = S.format_context->pb->bytes_read;
+    drumelin::CloseConverter(S);
+    return R;
+}
+
+// The most read of a source beyond its header and its frames: the limit, the format
+// probe's first megabyte and the read that passes the limit.
+constexpr std::int64_t MostReadWithoutFrame = drumelin::READ_WITHOUT_FRAME_LIMIT + (2 << 20);
+
+} // namespace
+
+// A large file without sound fails whatever its name says, once a bounded part of it has
+// been read: FFmpeg may hold all that it reads without finding a frame, as it did with
+// zeros or text named ".mp3" (each read is checked there; the other names fail at the probe).
+TEST(Drumelin, FailsOnLargeSourcesWithoutSoundAfterReadingPartOfThem)
+{
+    TestHome Home;
+    for (const char *Content : {"zeros-48mb.bin", "random-48mb.bin", "text-48mb.bin"}) {
+        const QString Bytes = Fixture(Content);
+        ASSERT_GT(QFileInfo(Bytes).size(), 3 * MostReadWithoutFrame / 2);
+        for (const QString Extension : {"mp3", "wav", "mp4"}) {
+            SCOPED_TRACE(QStringLiteral("%1 named .%2").arg(Content, Extension).toStdString());
+            const QString Source = Home.Path() + "/source." + Extension;
+            QFile::remove(Source);
+            ASSERT_TRUE(QFile::link(Bytes, Source));
+            const QString Target = Home.Documents() + "/out.wav";
+            ExpectWellFormedRun(RunDrumelin({"{h}", Source, Target}, Target), WM_CONVERTER_FAILED);
+            if (Extension == "mp3") {
+                const TReading Reading = ReadAsTheConverterDoes(Source, Target);
+                EXPECT_EQ(Reading.DataBytes, 0u);
+                EXPECT_LE(Reading.BytesRead, MostReadWithoutFrame);
+            }
+            QFile::remove(Target);
+        }
+    }
+}
+
+// Much may come ahead of the sound: a cover picture or a metadata chunk in the header,
+// however large, or megabytes of another stream.
+TEST(Drumelin, ConvertsSourcesWithMuchAheadOfTheirSoundWhole)
+{
+    TestHome Home;
+    for (const char *Name : {"cover-8mb.mp3", "cover-32mb.mp3", "metadata-32mb.wav", "late-audio.mkv"}) {
+        SCOPED_TRACE(Name);
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Fixture(Name), Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+        EXPECT_NEAR(SamplesOf(Run).size(), 2 * 176400.0, 17640);  // the sound lasts 2 s
+        EXPECT_GT(Rms(Channels(SamplesOf(Run)).Left), 1000.0);
+        QFile::remove(Target);
+    }
+}
+
+// After the sound, the same bound ends the reading of what holds none.
+TEST(Drumelin, EndsASourceWhoseSoundIsFollowedByLargeJunk)
+{
+    TestHome Home;
+    const QString Source = Fixture("sound-then-zeros.mp3");
+    const QString Target = Home.Documents() + "/out.wav";
+    const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+    EXPECT_NEAR(SamplesOf(Run).size(), 2 * 176400.0, 17640);
+    const TReading Reading = ReadAsTheConverterDoes(Source, Target);
+    EXPECT_EQ(Reading.DataBytes, static_cast<std::uint32_t>(SamplesOf(Run).size()));
+    EXPECT_LE(Reading.BytesRead, ReadAll(Fixture("mono48.mp3")).size() + MostReadWithoutFrame);
 }
 
 // Failed writes are not reported, but only the bytes that reach the target count:

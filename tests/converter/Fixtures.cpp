@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,37 @@ bool JoinedMp3(const QString &Out, const QList<QStringList> &Sources)
     return F.open(QIODevice::WriteOnly) && F.write(Joined) == Joined.size();
 }
 
+// An MP3 of a 2 s tone behind an ID3 tag that holds a cover picture of a little more than
+// Side * Side * 3 bytes (an uncompressed bitmap).
+bool CoveredMp3(const QString &Out, int Side)
+{
+    return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi", "-i",
+                   QStringLiteral("color=c=red:s=%1x%1:d=0.04").arg(Side), "-map", "0:a", "-map", "1:v",
+                   "-frames:v", "1", "-ac", "2", "-c:a", "libmp3lame", "-c:v", "bmp", "-disposition:v",
+                   "attached_pic", Out});
+}
+
+bool WriteFile(const QString &Out, const QByteArray &Bytes)
+{
+    QFile F(Out);
+    return F.open(QIODevice::WriteOnly) && F.write(Bytes) == Bytes.size();
+}
+
+QByteArray Le32(std::uint32_t V)
+{
+    QByteArray B(4, 0);
+    for (int I = 0; I < 4; ++I)
+        B[I] = static_cast<char>(V >> (8 * I));
+    return B;
+}
+
+QByteArray RiffChunk(const QByteArray &Id, const QByteArray &Data)
+{
+    return Id + Le32(static_cast<std::uint32_t>(Data.size())) + Data + QByteArray(Data.size() & 1, '\0');
+}
+
+constexpr qsizetype LargeSize = 48 << 20;
+
 const std::map<QString, std::function<bool(const QString &)>> &Makers()
 {
     static const std::map<QString, std::function<bool(const QString &)>> Table = {
@@ -99,6 +131,39 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
         {"long-frames-8k.flac", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=20", "-c:a", "flac",
                             "-frame_size", "32768", Out});
+         }},
+        // Large files that hold no sound at all.
+        {"zeros-48mb.bin", [](const QString &Out) { return WriteFile(Out, QByteArray(LargeSize, '\0')); }},
+        {"random-48mb.bin", [](const QString &Out) {
+             QByteArray Bytes(LargeSize, '\0');
+             QRandomGenerator(48).fillRange(reinterpret_cast<quint32 *>(Bytes.data()), Bytes.size() / 4);
+             return WriteFile(Out, Bytes);
+         }},
+        {"text-48mb.bin", [](const QString &Out) {
+             const QByteArray Line = "Remember to buy milk, and wind the kitchen clock on Sunday.\n";
+             return WriteFile(Out, Line.repeated(LargeSize / Line.size()));
+         }},
+        // Real sources with much ahead of their sound.
+        {"cover-8mb.mp3", [](const QString &Out) { return CoveredMp3(Out, 1700); }},
+        {"cover-32mb.mp3", [](const QString &Out) { return CoveredMp3(Out, 3300); }},
+        // 10 s of uncompressed video (7 MB) are interleaved ahead of the first audio packet.
+        {"late-audio.mkv", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-itsoffset", "10",
+                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
+                            "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", Out});
+         }},
+        // tone.wav with a 32 MB comment in a LIST INFO chunk between its format and its data.
+        {"metadata-32mb.wav", [](const QString &Out) {
+             const QByteArray Tone = ReadAll(Fixture("tone.wav"));
+             const QByteArray Comment = QByteArray("A long comment. ").repeated(2 << 20);
+             const QByteArray Body = "WAVE" + RiffChunk("fmt ", Tone.mid(20, 16)) +
+                                     RiffChunk("LIST", "INFO" + RiffChunk("ICMT", Comment)) +
+                                     RiffChunk("data", WavData(Tone));
+             return Tone.mid(12, 8) == QByteArray("fmt \x10\0\0\0", 8) && WriteFile(Out, RiffChunk("RIFF", Body));
+         }},
+        // A 2 s MP3 followed by 48 MB of zeros.
+        {"sound-then-zeros.mp3", [](const QString &Out) {
+             return WriteFile(Out, ReadAll(Fixture("mono48.mp3")) + QByteArray(LargeSize, '\0'));
          }},
         {"cap-300.wav", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=300", "-ac", "2",
