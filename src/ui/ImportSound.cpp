@@ -16,14 +16,18 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +53,10 @@ const char *const FilterText =
     "|All Files|*.*";
 
 const QString TempBaseName = QStringLiteral("tmp");
+
+// Posted by the dialog to itself once the converter has ended, behind whatever the
+// converter posted before it ended. Outside the converter's message numbers.
+constexpr UINT WMConverterEndedMsg = WM_USER + 0x100;
 
 
 // A started converter: ended and reaped when this goes, whatever state it is in,
@@ -101,6 +109,55 @@ private:
 };
 
 } // namespace
+
+// Tells once that a child process has ended, without reaping it, so that its pid stays
+// its own until the owner reaps it. A pidfd wakes the event loop the moment the child
+// ends; a system that gives none has the child looked at ten times a second.
+class TProcessEndWatch {
+public:
+    TProcessEndWatch(pid_t Pid, std::function<void()> OnEnd) : FPid(Pid), FOnEnd(std::move(OnEnd))
+    {
+        FPidFd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+        if (FPidFd >= 0) {
+            FNotifier = std::make_unique<QSocketNotifier>(FPidFd, QSocketNotifier::Read);
+            QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { Ended(); });
+        } else {
+            FPoll.setInterval(100);
+            QObject::connect(&FPoll, &QTimer::timeout, [this] {
+                siginfo_t Info{};
+                const int Result = ::waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT);
+                // ECHILD: reaped already, when children are reaped for us.
+                if ((Result == 0 && Info.si_pid != 0) || (Result != 0 && errno == ECHILD))
+                    Ended();
+            });
+            FPoll.start();
+        }
+    }
+    ~TProcessEndWatch()
+    {
+        FNotifier.reset();
+        if (FPidFd >= 0)
+            ::close(FPidFd);
+    }
+    TProcessEndWatch(const TProcessEndWatch &) = delete;
+    TProcessEndWatch &operator=(const TProcessEndWatch &) = delete;
+
+private:
+    void Ended()
+    {
+        // An ended child's pidfd stays readable: one report is all.
+        if (FNotifier)
+            FNotifier->setEnabled(false);
+        FPoll.stop();
+        FOnEnd();
+    }
+
+    pid_t FPid;
+    std::function<void()> FOnEnd;
+    int FPidFd = -1;
+    std::unique_ptr<QSocketNotifier> FNotifier;
+    QTimer FPoll;
+};
 
 QStringList ImportNameFilters()
 {
@@ -159,13 +216,26 @@ TfrmImport::TfrmImport(QWidget *AOwner)
 
 TfrmImport::~TfrmImport()
 {
+    FConverterWatch.reset();
     FPort.reset();
     DeallocateHWnd(FHandle);
 }
 
 int TfrmImport::PortError() const { return FPortError; }
 
-void TfrmImport::ExpectConverter(pid_t Pid) { FPort->ExpectSender(Pid); }
+void TfrmImport::ExpectConverter(pid_t Pid)
+{
+    FConverterWatch = std::make_unique<TProcessEndWatch>(Pid, [this] { ConverterEnded(); });
+    FPort->ExpectSender(Pid);
+}
+
+void TfrmImport::ConverterEnded()
+{
+    // What the converter posted before it ended may still wait in the port, even when
+    // its end is heard first: it is read now, so that the end is handled after it.
+    FPort->ReadPending();
+    PostMessage(FHandle, WMConverterEndedMsg, 0, 0);
+}
 
 void TfrmImport::WndProc(TMessage &Message)
 {
@@ -181,6 +251,9 @@ void TfrmImport::WndProc(TMessage &Message)
         break;
     case WM_CONVERTER_FAILED:
         WMConverterFailed();
+        break;
+    case WMConverterEndedMsg:
+        WMConverterEnded();
         break;
     default:
         break;
@@ -211,6 +284,14 @@ void TfrmImport::WMConverterFailed()
 {
     FSuccess = ioFailed;
     Close();
+}
+
+void TfrmImport::WMConverterEnded()
+{
+    // Ended without its final message: it crashed or was killed, and what it wrote
+    // is no sound to keep.
+    if (FSuccess == ioNone && !FClosed)
+        WMConverterFailed();
 }
 
 void TfrmImport::Close()
