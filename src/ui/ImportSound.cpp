@@ -17,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -111,27 +110,20 @@ private:
 } // namespace
 
 // Tells once that a child process has ended, without reaping it, so that its pid stays
-// its own until the owner reaps it. A pidfd wakes the event loop the moment the child
-// ends; a system that gives none has the child looked at ten times a second.
+// its own until the owner reaps it: a pidfd wakes the event loop the moment it ends.
 class TProcessEndWatch {
 public:
-    TProcessEndWatch(pid_t Pid, std::function<void()> OnEnd) : FPid(Pid), FOnEnd(std::move(OnEnd))
+    TProcessEndWatch(pid_t Pid, std::function<void()> OnEnd) : FOnEnd(std::move(OnEnd))
     {
         FPidFd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-        if (FPidFd >= 0) {
-            FNotifier = std::make_unique<QSocketNotifier>(FPidFd, QSocketNotifier::Read);
-            QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { Ended(); });
-        } else {
-            FPoll.setInterval(100);
-            QObject::connect(&FPoll, &QTimer::timeout, [this] {
-                siginfo_t Info{};
-                const int Result = ::waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT);
-                // ECHILD: reaped already, when children are reaped for us.
-                if ((Result == 0 && Info.si_pid != 0) || (Result != 0 && errno == ECHILD))
-                    Ended();
-            });
-            FPoll.start();
-        }
+        if (FPidFd < 0)
+            return;  // a kernel before 5.3: the dialog waits for a message or a cancel
+        FNotifier = std::make_unique<QSocketNotifier>(FPidFd, QSocketNotifier::Read);
+        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {
+            // An ended child's pidfd stays readable: one report is all.
+            FNotifier->setEnabled(false);
+            FOnEnd();
+        });
     }
     ~TProcessEndWatch()
     {
@@ -143,20 +135,9 @@ public:
     TProcessEndWatch &operator=(const TProcessEndWatch &) = delete;
 
 private:
-    void Ended()
-    {
-        // An ended child's pidfd stays readable: one report is all.
-        if (FNotifier)
-            FNotifier->setEnabled(false);
-        FPoll.stop();
-        FOnEnd();
-    }
-
-    pid_t FPid;
     std::function<void()> FOnEnd;
     int FPidFd = -1;
     std::unique_ptr<QSocketNotifier> FNotifier;
-    QTimer FPoll;
 };
 
 QStringList ImportNameFilters()
