@@ -39,7 +39,6 @@ public:
     void ReadPending();
 
 private:
-
     HWND FWindow;
     int FSocket = -1;
     pid_t FSender = 0;

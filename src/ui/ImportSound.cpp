@@ -57,7 +57,6 @@ const QString TempBaseName = QStringLiteral("tmp");
 // converter posted before it ended. Outside the converter's message numbers.
 constexpr UINT WMConverterEndedMsg = WM_USER + 0x100;
 
-
 // A started converter: ended and reaped when this goes, whatever state it is in,
 // so that no process and no zombie outlives the import.
 class TConverterProcess {

@@ -1,6 +1,7 @@
 // The sound import end to end: the open-file dialog, the real drumelin started from
-// AppPath, the progress dialog and what the import leaves in the sound list, the
-// combo box and the data folder.
+// AppPath (or a stand-in where a converter must end as the real one only does when
+// something goes wrong), the progress dialog and what the import leaves in the sound
+// list, the combo box and the data folder.
 #include "ImportSoundTestSupport.h"
 
 #include "ConverterMessages.h"
