@@ -33,9 +33,12 @@ public:
     // drops those of every other process, as judged by the kernel's credentials.
     void ExpectSender(pid_t Pid);
 
-private:
+    // Posts every accepted message waiting now, in order. The event loop does this as
+    // messages arrive; a caller that learns the sender has ended does it to hear the
+    // sender's last words before acting on its end.
     void ReadPending();
 
+private:
     HWND FWindow;
     int FSocket = -1;
     pid_t FSender = 0;

@@ -17,14 +17,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +54,9 @@ const char *const FilterText =
 
 const QString TempBaseName = QStringLiteral("tmp");
 
+// Posted by the dialog to itself once the converter has ended, behind whatever the
+// converter posted before it ended. Outside the converter's message numbers.
+constexpr UINT WMConverterEndedMsg = WM_USER + 0x100;
 
 // A started converter: ended and reaped when this goes, whatever state it is in,
 // so that no process and no zombie outlives the import.
@@ -102,6 +108,37 @@ private:
 };
 
 } // namespace
+
+// Tells once that a child process has ended, without reaping it, so that its pid stays
+// its own until the owner reaps it: a pidfd wakes the event loop the moment it ends.
+class TProcessEndWatch {
+public:
+    TProcessEndWatch(pid_t Pid, std::function<void()> OnEnd) : FOnEnd(std::move(OnEnd))
+    {
+        FPidFd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+        if (FPidFd < 0)
+            return;  // a kernel before 5.3: the dialog waits for a message or a cancel
+        FNotifier = std::make_unique<QSocketNotifier>(FPidFd, QSocketNotifier::Read);
+        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {
+            // An ended child's pidfd stays readable: one report is all.
+            FNotifier->setEnabled(false);
+            FOnEnd();
+        });
+    }
+    ~TProcessEndWatch()
+    {
+        FNotifier.reset();
+        if (FPidFd >= 0)
+            ::close(FPidFd);
+    }
+    TProcessEndWatch(const TProcessEndWatch &) = delete;
+    TProcessEndWatch &operator=(const TProcessEndWatch &) = delete;
+
+private:
+    std::function<void()> FOnEnd;
+    int FPidFd = -1;
+    std::unique_ptr<QSocketNotifier> FNotifier;
+};
 
 QStringList ImportNameFilters()
 {
@@ -160,13 +197,26 @@ TfrmImport::TfrmImport(QWidget *AOwner)
 
 TfrmImport::~TfrmImport()
 {
+    FConverterWatch.reset();
     FPort.reset();
     DeallocateHWnd(FHandle);
 }
 
 int TfrmImport::PortError() const { return FPortError; }
 
-void TfrmImport::ExpectConverter(pid_t Pid) { FPort->ExpectSender(Pid); }
+void TfrmImport::ExpectConverter(pid_t Pid)
+{
+    FConverterWatch = std::make_unique<TProcessEndWatch>(Pid, [this] { ConverterEnded(); });
+    FPort->ExpectSender(Pid);
+}
+
+void TfrmImport::ConverterEnded()
+{
+    // What the converter posted before it ended may still wait in the port, even when
+    // its end is heard first: it is read now, so that the end is handled after it.
+    FPort->ReadPending();
+    PostMessage(FHandle, WMConverterEndedMsg, 0, 0);
+}
 
 void TfrmImport::WndProc(TMessage &Message)
 {
@@ -182,6 +232,9 @@ void TfrmImport::WndProc(TMessage &Message)
         break;
     case WM_CONVERTER_FAILED:
         WMConverterFailed();
+        break;
+    case WMConverterEndedMsg:
+        WMConverterEnded();
         break;
     default:
         break;
@@ -212,6 +265,14 @@ void TfrmImport::WMConverterFailed()
 {
     FSuccess = ioFailed;
     Close();
+}
+
+void TfrmImport::WMConverterEnded()
+{
+    // Ended without its final message: it crashed or was killed, and what it wrote
+    // is no sound to keep.
+    if (FSuccess == ioNone && !FClosed)
+        WMConverterFailed();
 }
 
 void TfrmImport::Close()

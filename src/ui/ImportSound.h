@@ -21,13 +21,15 @@ class QPushButton;
 namespace peltaro {
 
 class TMessagePort;
+class TProcessEndWatch;
 
 // What the converter reported: nothing yet (or the user closed the dialog first),
 // converted, or failed.
 enum TImportOutcome : int { ioNone = 0, ioConverted = 1, ioFailed = 2 };
 
 // The progress dialog of one import. Its window handle is what drumelin posts to;
-// only the converter process named by ExpectConverter is heard.
+// only the converter process named by ExpectConverter is heard. A converter that
+// ends without its final message (a crash, a kill) ends the import as a failure.
 class TfrmImport : public QDialog {
 public:
     explicit TfrmImport(QWidget *AOwner);
@@ -65,12 +67,15 @@ private:
     void WMConverterProgress(WPARAM Written);
     void WMConverterDone();
     void WMConverterFailed();
+    void ConverterEnded();
+    void WMConverterEnded();
     void Close();
 
     int FSuccess = ioNone;
     HWND FHandle = 0;
     int FPortError = 0;
     std::unique_ptr<TMessagePort> FPort;
+    std::unique_ptr<TProcessEndWatch> FConverterWatch;
     bool FClosed = false;
     bool FAsking = false;     // "Abort?" is open
     bool FCloseAfterAsk = false;  // a final message came while it was open

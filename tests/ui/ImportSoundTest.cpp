@@ -1,6 +1,7 @@
 // The sound import end to end: the open-file dialog, the real drumelin started from
-// AppPath, the progress dialog and what the import leaves in the sound list, the
-// combo box and the data folder.
+// AppPath (or a stand-in where a converter must end as the real one only does when
+// something goes wrong), the progress dialog and what the import leaves in the sound
+// list, the combo box and the data folder.
 #include "ImportSoundTestSupport.h"
 
 #include "ConverterMessages.h"
@@ -15,9 +16,14 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace peltaro;
 using namespace importtest;
@@ -52,6 +58,18 @@ public:
         }, 60000));
         Close();
     }
+    // Writes Bytes as the reader takes them and keeps the stream open: the reader
+    // converts them, then waits for more.
+    void FeedPart(const QByteArray &Bytes)
+    {
+        qsizetype Sent = 0;
+        EXPECT_TRUE(ProcessUntil([&] {
+            const ssize_t Wrote = ::write(FFd, Bytes.constData() + Sent, static_cast<size_t>(Bytes.size() - Sent));
+            if (Wrote > 0)
+                Sent += Wrote;
+            return Sent == Bytes.size();
+        }, 60000));
+    }
     const QString &Path() const { return FPath; }
 
 private:
@@ -63,6 +81,84 @@ private:
     }
     QString FPath;
     int FFd = -1;
+};
+
+// The starts of long tones, enough for the converter to take in, write samples and report
+// progress, and far from the end it then waits for. Through a pipe the FLAC stream tells
+// its length, so the converter announces the size; the WAV stream does not.
+QByteArray LongToneStart(const char *Format)
+{
+    const QString P = SourceDir().path() + QStringLiteral("/long.") + QLatin1String(Format);
+    if (!QFile::exists(P)) {
+        EXPECT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=44100:duration=60", "-ac", "2",
+                            "-c:a", qstrcmp(Format, "flac") == 0 ? "flac" : "pcm_s16le", P}));
+    }
+    return ReadAll(P).left(400000);
+}
+
+// The converter the import started: the child of this process named drumelin.
+pid_t ConverterPid()
+{
+    for (const QString &Entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool IsPid = false;
+        const int Pid = Entry.toInt(&IsPid);
+        if (!IsPid)
+            continue;
+        // "pid (name) state ppid ..."; the name may hold blanks and parentheses.
+        const QByteArray Stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(Pid));
+        const qsizetype Open = Stat.indexOf('(');
+        const qsizetype Close = Stat.lastIndexOf(')');
+        if (Open < 0 || Close < Open)
+            continue;
+        const QList<QByteArray> Rest = Stat.mid(Close + 2).split(' ');
+        if (Stat.mid(Open + 1, Close - Open - 1) == "drumelin" && Rest.size() > 1 && Rest[1].toInt() == ::getpid())
+            return Pid;
+    }
+    return 0;
+}
+
+// A folder whose drumelin is the tests' stand-in converter, to be used as AppPath.
+QString StandInFolder(const QString &Home)
+{
+    const QString Folder = Home + QStringLiteral("/stand-in/");
+    QDir().mkpath(Folder);
+    QFile::link(QStringLiteral(PELTARO_CONVERTER_STAND_IN), Folder + QStringLiteral("drumelin"));
+    return Folder;
+}
+
+// What the import dialog showed as it closed.
+class TImportCloses : public QObject {
+public:
+    TImportCloses() { qApp->installEventFilter(this); }
+    ~TImportCloses() override { qApp->removeEventFilter(this); }
+    TImportCloses(const TImportCloses &) = delete;
+    TImportCloses &operator=(const TImportCloses &) = delete;
+    QString Label;
+    int BarMaximum = -1;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Hide)
+            if (auto *Dialog = dynamic_cast<TfrmImport *>(Watched)) {
+                Label = Dialog->Label1->text();
+                BarMaximum = Dialog->ProgressBar1->maximum();
+            }
+        return false;
+    }
+};
+
+// A converter built with the address sanitizer catches SIGSEGV and exits; while this
+// lives, the converters started die of it, as a release build does.
+class TSegvKills {
+public:
+    TSegvKills() : FBefore(qgetenv("ASAN_OPTIONS")) { qputenv("ASAN_OPTIONS", FBefore + ":handle_segv=0"); }
+    ~TSegvKills() { qputenv("ASAN_OPTIONS", FBefore); }
+    TSegvKills(const TSegvKills &) = delete;
+    TSegvKills &operator=(const TSegvKills &) = delete;
+
+private:
+    QByteArray FBefore;
 };
 
 class ImportSoundTest : public UiFolders {
@@ -385,6 +481,127 @@ TEST_F(ImportSoundTest, FinalMessageWhileAbortIsOpenDecidesOnceAnswered)
     }
 }
 
+TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
+{
+    struct Case {
+        const char *What;
+        int Signal;          // sent to the real converter, or 0 for the stand-in
+        bool Bar;            // the size was announced: the bar runs, else the marquee
+        const char *Steps;   // the stand-in's
+        const char *Label;   // as the dialog closed, or null for any
+    };
+    const Case Cases[] = {
+        {"SIGSEGV while the bar runs", SIGSEGV, true, nullptr, nullptr},
+        {"SIGKILL while the bar runs", SIGKILL, true, nullptr, nullptr},
+        {"SIGSEGV while the marquee runs", SIGSEGV, false, nullptr, nullptr},
+        {"SIGKILL while the marquee runs", SIGKILL, false, nullptr, nullptr},
+        // What it posted before it ended is shown before the failure.
+        {"exits after a progress message", 0, true, "post 1025 4000\npost 1026 2500\ntarget partly\nexit 0\n",
+         "2500 bytes"},
+        {"exits having posted nothing", 0, false, "target partly\nexit 3\n", "0 bytes"},
+    };
+    const TSegvKills SegvKills;
+    const QString RealConverter = AppPath;
+    int Round = 0;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        Boxes.clear();
+        const QString Name = QStringLiteral("Ended%1").arg(++Round);
+        const QString Target = DataPath + Name + QStringLiteral(".wav");
+        std::unique_ptr<TPipeSource> Pipe;
+        QString Path;
+        if (C.Signal != 0) {
+            AppPath = RealConverter;
+            const char *Format = C.Bar ? "flac" : "wav";
+            Pipe = std::make_unique<TPipeSource>(Home.Path() + QLatin1Char('/') + Name + QLatin1Char('.') +
+                                                 QLatin1String(Format));
+            Path = Pipe->Path();
+            WhenModal(IsImportDialog, [&, Format](QWidget *W) {
+                auto *Dialog = static_cast<TfrmImport *>(W);
+                Pipe->FeedPart(LongToneStart(Format));
+                EXPECT_TRUE(ProcessUntil([Dialog] { return Dialog->Label1->text() != QStringLiteral("0 bytes"); },
+                                         60000)) << "the converter writes";
+                EXPECT_EQ(Dialog->ProgressBar1->maximum() > 0, C.Bar);
+                if (C.Bar) {
+                    EXPECT_GT(Dialog->ProgressBar1->value(), 0);
+                }
+                const pid_t Pid = ConverterPid();
+                ASSERT_GT(Pid, 0);
+                ASSERT_EQ(::kill(Pid, C.Signal), 0);
+            });
+        } else {
+            AppPath = StandInFolder(Home.Path());
+            Path = Home.Path() + QLatin1Char('/') + Name + QStringLiteral(".mp3");
+            WriteAll(Path, C.Steps);
+        }
+        TImportCloses Closes;
+        const int Before = SoundList.Count();
+        PickFile(Path);
+        ImportSoundFile(nullptr, &Combo);
+
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("This file is not supported:\n") + Path);
+        EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
+        EXPECT_TRUE(NoChildLeft()) << "no converter, and no zombie";
+        EXPECT_EQ(SoundList.Count(), Before);
+        EXPECT_EQ(Combo.count(), Before);
+        EXPECT_EQ(Combo.currentIndex(), 0);
+        EXPECT_EQ(Closes.BarMaximum > 0, C.Bar);
+        if (C.Label) {
+            EXPECT_EQ(Closes.Label, QString::fromUtf8(C.Label));
+        }
+        if (!C.Steps) {
+            EXPECT_FALSE(IsConvertedWav(ReadAll(Target)));
+        } else {
+            EXPECT_EQ(ReadAll(Target), "partly") << "a failed conversion's file is left as it is";
+        }
+    }
+}
+
+TEST_F(ImportSoundTest, ReplacementIsConvertedBesideTheOldSoundsFile)
+{
+    // Were it converted over the old file, a cancel or a failure would leave the
+    // sound without its sound.
+    for (const bool Cancelled : {true, false}) {
+        SCOPED_TRACE(Cancelled ? "cancelled" : "converter killed");
+        for (const QString &F : DataFiles())
+            QFile::remove(DataPath + F);
+        SetSounds({QStringLiteral("Song")});
+        const QByteArray OldSong = "old Song";
+        WriteAll(DataPath + QStringLiteral("Song.wav"), OldSong);
+        Boxes.clear();
+        TPipeSource Pipe(Home.Path() + (Cancelled ? QStringLiteral("/song.wav") : QStringLiteral("/SONG.wav")));
+        QByteArray SongWhileConverting;
+        qint64 TempWhileConverting = 0;
+        WhenModal(IsImportDialog, [&](QWidget *W) {
+            auto *Dialog = static_cast<TfrmImport *>(W);
+            Pipe.FeedPart(LongToneStart("wav"));
+            EXPECT_TRUE(ProcessUntil([Dialog] { return Dialog->Label1->text() != QStringLiteral("0 bytes"); }, 60000));
+            SongWhileConverting = ReadAll(DataPath + QStringLiteral("Song.wav"));
+            TempWhileConverting = QFileInfo(DataPath + QStringLiteral("tmp.wav")).size();
+            if (Cancelled)
+                QTest::mouseClick(Dialog->Button1, Qt::LeftButton);
+            else
+                ASSERT_EQ(::kill(ConverterPid(), SIGKILL), 0);
+        });
+        PickFile(Pipe.Path());
+        ImportSoundFile(nullptr, &Combo);
+
+        EXPECT_EQ(SongWhileConverting, OldSong) << "the old file is not touched while the converter writes";
+        EXPECT_GT(TempWhileConverting, 0) << "the converter writes the temporary file";
+        ASSERT_EQ(Boxes.size(), 2u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Overwrite?"));
+        EXPECT_EQ(Boxes[1].Text, Cancelled ? QStringLiteral("Abort?")
+                                           : QStringLiteral("This file is not supported:\n") + Pipe.Path());
+        EXPECT_EQ(ReadAll(DataPath + QStringLiteral("Song.wav")), OldSong);
+        EXPECT_EQ(DataFiles(), (QStringList{QStringLiteral("Song.wav"), QStringLiteral("tmp.wav")}))
+            << "the partly written temporary file stays";
+        EXPECT_EQ(SoundNames(), (QStringList{QStringLiteral("Default(1)"), QStringLiteral("Default(2)"),
+                                             QStringLiteral("Song")}));
+        EXPECT_TRUE(NoChildLeft());
+    }
+}
+
 TEST_F(ImportSoundTest, OpenFileDialogOffersItsThreeFiltersInAnyLetterCase)
 {
     const QString Dir = Home.Path() + QStringLiteral("/choose/");
@@ -518,6 +735,55 @@ TEST_F(ImportDialogTest, FinalMessagePostedBeforeTheModalLoopClosesItOnceItRuns)
         EXPECT_EQ(Dialog.Success(), Outcome);
         EXPECT_EQ(Dialog.Label1->text(), QStringLiteral("100 bytes")) << "the earlier messages were handled in order";
         EXPECT_FALSE(Dialog.isVisible());
+    }
+}
+
+TEST_F(ImportDialogTest, ConverterThatHasEndedIsHeardOutBeforeItsEndCounts)
+{
+    // The converter has posted and ended before the dialog's loop runs, so its end and
+    // its messages are both waiting when the loop looks.
+    struct Case {
+        const char *Steps;
+        int Outcome;
+        const char *Label;
+    };
+    const Case Cases[] = {
+        {"post 1026 2500\npost 1027 0\n", ioConverted, "2500 bytes"},
+        {"post 1026 2500\npost 1028 0\n", ioFailed, "2500 bytes"},
+        {"post 1025 4000\npost 1026 2500\n", ioFailed, "2500 bytes"},
+        {"exit 1\n", ioFailed, "0 bytes"},
+    };
+    const QString Steps = Home.Path() + QStringLiteral("/steps");
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Steps);
+        WriteAll(Steps, C.Steps);
+        TfrmImport Dialog(nullptr);
+        ASSERT_EQ(Dialog.PortError(), 0);
+        const QByteArray Handle = QByteArray::number(Dialog.Handle());
+        const QByteArray Source = QFile::encodeName(Steps);
+        const QByteArray Target = QFile::encodeName(Home.Path() + QStringLiteral("/target.wav"));
+        char *const Argv[] = {const_cast<char *>(PELTARO_CONVERTER_STAND_IN), const_cast<char *>(Handle.constData()),
+                              const_cast<char *>(Source.constData()), const_cast<char *>(Target.constData()),
+                              nullptr};
+        pid_t Pid = 0;
+        ASSERT_EQ(::posix_spawn(&Pid, PELTARO_CONVERTER_STAND_IN, nullptr, nullptr, Argv, environ), 0);
+        siginfo_t Ended{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Pid), &Ended, WEXITED | WNOWAIT), 0);
+        Dialog.ExpectConverter(Pid);
+
+        bool Stuck = false;
+        QTimer Watchdog;
+        Watchdog.setSingleShot(true);
+        QObject::connect(&Watchdog, &QTimer::timeout, &Dialog, [&] {
+            Stuck = true;
+            Dialog.done(0);
+        });
+        Watchdog.start(10000);
+        Dialog.ShowModal();
+        EXPECT_FALSE(Stuck);
+        EXPECT_EQ(Dialog.Success(), C.Outcome);
+        EXPECT_EQ(Dialog.Label1->text(), QString::fromUtf8(C.Label));
+        EXPECT_EQ(::waitpid(Pid, nullptr, 0), Pid) << "the dialog leaves the reaping to the import";
     }
 }
 
