@@ -49,13 +49,14 @@ constexpr int MIN_SOURCE_RATE = 1000;
 constexpr int MAX_SOURCE_RATE = 2822400;
 // No channel holds no sound; the resampler converts at most 64.
 constexpr int MAX_SOURCE_CHANNELS = 64;
-// The most of the source read, after its header, without a frame decoded: a read past it
-// ends the input. A demuxer that finds no frame in what it reads may keep all of it: FFmpeg's
-// parsers of raw MPEG audio, AC-3 and DTS gather bytes until a frame ends, and its stream
-// probe counts only the packets they hand on, so a large file of zeros or text named ".mp3"
-// would be read whole and held twice over. With this bound such a file holds about twice
-// this much at most; a video may still run this far ahead of its sound, and a cover picture
-// or metadata in the header does not count.
+// The most of the source read, after its header, that has come out neither as a decoded
+// frame nor as a packet of another stream: a read past it ends the input. A demuxer that
+// finds no frame in what it reads may keep all of it: FFmpeg's parsers of raw MPEG audio,
+// AC-3 and DTS gather bytes until a frame ends, and its stream probe counts only the packets
+// they hand on, so a large file of zeros or text named ".mp3" would be read whole and held
+// twice over. With this bound such a file holds about twice this much at most; a video may
+// run ahead of its sound by any length, and a cover picture or metadata in the header does
+// not count.
 constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 
 struct ConverterState {

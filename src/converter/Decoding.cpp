@@ -180,8 +180,6 @@ int OpenInput(ConverterState &S, const char *Path)
     if (avformat_find_stream_info(S.format_context, nullptr) < 0)
         return -1;
 
-    for (unsigned I = 0; I < S.format_context->nb_streams; ++I)
-        S.format_context->streams[I]->discard = AVDISCARD_ALL;
     S.stream_index = av_find_best_stream(S.format_context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (S.stream_index < 0)
         return -1;
@@ -204,7 +202,6 @@ int OpenInput(ConverterState &S, const char *Path)
         S.stream = nullptr;
         return -1;
     }
-    S.stream->discard = AVDISCARD_DEFAULT;
     S.codec_context = Context;
 
     // A form that no real audio has fails here, before any costly set-up, the size
@@ -238,6 +235,10 @@ int ReadNextPacket(ConverterState &S)
     }
     if (S.packet->stream_index == S.stream_index)
         DecodePacket(S);
+    else if (S.read_at_last_frame >= 0)
+        // Another stream's packet is dropped here, so its bytes are held by nobody: a video
+        // whose sound starts late is not a source that yields nothing.
+        S.read_at_last_frame += S.packet->size;
     av_packet_unref(S.packet);
     return 0;
 }

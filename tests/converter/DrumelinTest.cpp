@@ -544,6 +544,9 @@ TEST(Drumelin, ConvertsSourcesWithMuchAheadOfTheirSoundWhole)
     TestHome Home;
     for (const char *Name : {"cover-8mb.mp3", "cover-32mb.mp3", "metadata-32mb.wav", "late-audio.mkv"}) {
         SCOPED_TRACE(Name);
+        if (QLatin1String(Name) == QLatin1String("late-audio.mkv")) {
+            ASSERT_GT(QFileInfo(Fixture(Name)).size(), MostReadWithoutFrame) << "more than the bound lies ahead of the sound";
+        }
         const QString Target = Home.Documents() + "/out.wav";
         const TConverterRun Run = RunDrumelin({"{h}", Fixture(Name), Target}, Target);
         ExpectWellFormedRun(Run, WM_CONVERTER_DONE);

@@ -146,9 +146,10 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
         // Real sources with much ahead of their sound.
         {"cover-8mb.mp3", [](const QString &Out) { return CoveredMp3(Out, 1700); }},
         {"cover-32mb.mp3", [](const QString &Out) { return CoveredMp3(Out, 3300); }},
-        // 10 s of uncompressed video (7 MB) are interleaved ahead of the first audio packet.
+        // 10 s of uncompressed video (29 MB, more than the converter reads without a frame)
+        // are interleaved ahead of the first audio packet.
         {"late-audio.mkv", [](const QString &Out) {
-             return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-itsoffset", "10",
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12", "-itsoffset", "10",
                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
                             "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", Out});
          }},
