@@ -714,6 +714,21 @@ TEST_F(ImportDialogTest, ProgressMessagesMoveTheBarAndTheLabel)
     EXPECT_EQ(Dialog.Success(), ioNone);
 }
 
+// Runs the dialog's modal loop; false when it had to be closed from outside after 10 s.
+bool ShowModalUntilItCloses(TfrmImport &Dialog)
+{
+    bool Stuck = false;
+    QTimer Watchdog;
+    Watchdog.setSingleShot(true);
+    QObject::connect(&Watchdog, &QTimer::timeout, &Dialog, [&] {
+        Stuck = true;
+        Dialog.done(0);
+    });
+    Watchdog.start(10000);
+    Dialog.ShowModal();
+    return !Stuck;
+}
+
 TEST_F(ImportDialogTest, FinalMessagePostedBeforeTheModalLoopClosesItOnceItRuns)
 {
     for (const auto &[Final, Outcome] : {std::pair{WM_CONVERTER_DONE, ioConverted}, std::pair{WM_CONVERTER_FAILED, ioFailed}}) {
@@ -722,16 +737,7 @@ TEST_F(ImportDialogTest, FinalMessagePostedBeforeTheModalLoopClosesItOnceItRuns)
         ASSERT_TRUE(PostMessage(Dialog.Handle(), WM_CONVERTER_TOTAL, 100, 0));
         ASSERT_TRUE(PostMessage(Dialog.Handle(), WM_CONVERTER_PROGRESS, 100, 0));
         ASSERT_TRUE(PostMessage(Dialog.Handle(), Final, 0, 0));
-        bool Stuck = false;
-        QTimer Watchdog;
-        Watchdog.setSingleShot(true);
-        QObject::connect(&Watchdog, &QTimer::timeout, &Dialog, [&] {
-            Stuck = true;
-            Dialog.done(0);
-        });
-        Watchdog.start(10000);
-        Dialog.ShowModal();
-        EXPECT_FALSE(Stuck);
+        EXPECT_TRUE(ShowModalUntilItCloses(Dialog)) << "the dialog stayed open";
         EXPECT_EQ(Dialog.Success(), Outcome);
         EXPECT_EQ(Dialog.Label1->text(), QStringLiteral("100 bytes")) << "the earlier messages were handled in order";
         EXPECT_FALSE(Dialog.isVisible());
@@ -771,16 +777,7 @@ TEST_F(ImportDialogTest, ConverterThatHasEndedIsHeardOutBeforeItsEndCounts)
         ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Pid), &Ended, WEXITED | WNOWAIT), 0);
         Dialog.ExpectConverter(Pid);
 
-        bool Stuck = false;
-        QTimer Watchdog;
-        Watchdog.setSingleShot(true);
-        QObject::connect(&Watchdog, &QTimer::timeout, &Dialog, [&] {
-            Stuck = true;
-            Dialog.done(0);
-        });
-        Watchdog.start(10000);
-        Dialog.ShowModal();
-        EXPECT_FALSE(Stuck);
+        EXPECT_TRUE(ShowModalUntilItCloses(Dialog)) << "the dialog stayed open";
         EXPECT_EQ(Dialog.Success(), C.Outcome);
         EXPECT_EQ(Dialog.Label1->text(), QString::fromUtf8(C.Label));
         EXPECT_EQ(::waitpid(Pid, nullptr, 0), Pid) << "the dialog leaves the reaping to the import";
