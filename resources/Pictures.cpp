@@ -2,6 +2,7 @@
 
 #include <QConicalGradient>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -354,10 +355,41 @@ void Mark(QPainter &P, qreal Turn, bool Major)
     P.drawLine(DialPoint(Turn, MarkOuter), DialPoint(Turn, MarkOuter - (Major ? 17 : 9)));
 }
 
+// The time text stands at the face's foot (dashboard) or in its bottom-right corner (clock
+// face), partly or wholly off the round face, where the window's own colour shows: on a
+// dark window its dark red would not read. A plate of the rim's colour under it, clear of
+// the ring, keeps it readable on any window colour. The text is measured in the dial's
+// 16-pixel bold face, or in the sans-serif face that stands in for it.
+QSizeF TimeTextSize()
+{
+    QFont Font(QStringLiteral("Microsoft Sans Serif"));
+    Font.setStyleHint(QFont::SansSerif);
+    Font.setPixelSize(16);
+    Font.setBold(true);
+    return QFontMetricsF(Font).size(0, QStringLiteral("00:00"));
+}
+
+// Shape is rounded at its corners; only what lies within Plate is drawn.
+void TimeTextPlate(QPainter &P, const QRectF &Plate, const QRectF &Shape)
+{
+    QPainterPath Path;
+    Path.addRoundedRect(Shape, 6, 6);
+    P.save();
+    P.setClipRect(Plate);
+    P.setPen(QPen(QColor(0x8F, 0x86, 0x78), 1));
+    P.setBrush(QColor(0xEE, 0xEA, 0xE2));
+    P.drawPath(Path.translated(0.5, 0.5));
+    P.restore();
+}
+
 QImage Dashboard()
 {
     Canvas C(400, 400);
     QPainter &P = C.Painter();
+    // Under the face, which covers its top: only its foot shows, under the glyphs' feet.
+    const QSizeF Text = TimeTextSize();
+    const QRectF Plate((400 - Text.width()) / 2 - 8, 400 - Text.height(), Text.width() + 16, Text.height());
+    TimeTextPlate(P, Plate, Plate.adjusted(0, -8, 0, -1));  // rounded at the bottom only
     FaceBase(P, true);
     // 0 at 30 degrees past straight down (7 o'clock), 60 at 330 (5 o'clock);
     // the bottom between them is left free for the time text.
@@ -378,6 +410,9 @@ QImage Dial()
     Canvas C(400, 400);
     QPainter &P = C.Painter();
     FaceBase(P, false);
+    const QSizeF Text = TimeTextSize();
+    const QRectF Plate(400 - Text.width() - 10, 400 - Text.height() - 6, Text.width() + 10, Text.height() + 6);
+    TimeTextPlate(P, Plate, Plate.adjusted(0, 0, 8, 8));  // rounded at the top left only
     for (int Minute = 0; Minute < 60; ++Minute)
         Mark(P, 180 + 6 * Minute, Minute % 5 == 0);
     const QFont Numbers = SansFont(22, QFont::DemiBold);

@@ -42,6 +42,16 @@ double Luminance(QRgb Colour)
     return 0.2126 * Linear(qRed(Colour)) + 0.7152 * Linear(qGreen(Colour)) + 0.0722 * Linear(qBlue(Colour));
 }
 
+// The dial's time text: 16-pixel bold, in the sans-serif face that stands in for its own.
+QFont TimeTextFont()
+{
+    QFont Font(QStringLiteral("Microsoft Sans Serif"));
+    Font.setStyleHint(QFont::SansSerif);
+    Font.setPixelSize(16);
+    Font.setBold(true);
+    return Font;
+}
+
 // The window colours of a light and of a dark desktop palette.
 const QRgb LightWindow = qRgb(0xEF, 0xEF, 0xEF);
 const QRgb DarkWindow = qRgb(0x2A, 0x2A, 0x2A);
@@ -54,8 +64,6 @@ QRgb Over(QRgb Pixel, QRgb Window)
     return qRgb(Mix(qRed(Pixel), qRed(Window)), Mix(qGreen(Pixel), qGreen(Window)),
                 Mix(qBlue(Pixel), qBlue(Window)));
 }
-
-QRgb OverWindow(QRgb Pixel) { return Over(Pixel, LightWindow); }
 
 double Contrast(QRgb A, QRgb B)
 {
@@ -243,13 +251,19 @@ TEST(PictureFiles, FacesFillExactlyTheRingThatTakesTheMouse)
         const QImage Face = Load(Name);
         ASSERT_EQ(Face.size(), QSize(400, 400));
         ASSERT_TRUE(Face.hasAlphaChannel());
+        // Off the ring only the plate under the time text, at the foot or in the corner.
+        const QSizeF Text = QFontMetricsF(TimeTextFont()).size(0, QStringLiteral("00:00"));
+        const QRectF Plate = QLatin1String(Name) == QLatin1String("Dial.png")
+                                 ? QRectF(400 - Text.width() - 16, 400 - Text.height() - 10, 400, 400)
+                                 : QRectF((400 - Text.width()) / 2 - 14, 400 - Text.height() - 10,
+                                          Text.width() + 28, 400);
         int Holes = 0, Spills = 0;
         for (int Y = 0; Y < 400; ++Y)
             for (int X = 0; X < 400; ++X) {
                 const int D2 = (X - Centre) * (X - Centre) + (Y - Centre) * (Y - Centre);
                 if (D2 < 198 * 198 && Alpha(Face, X, Y) != 255)
                     ++Holes;
-                if (D2 >= 201 * 201 && Alpha(Face, X, Y) != 0)
+                if (D2 >= 201 * 201 && Alpha(Face, X, Y) != 0 && !Plate.contains(X, Y))
                     ++Spills;
             }
         EXPECT_EQ(Holes, 0);
@@ -323,36 +337,36 @@ TEST(PictureFiles, ClockHandsMeetTheClockMarks)
     EXPECT_LT(AngleBetween(TipTurn(DrawHand(Minute, 15)), 270), 1.5);
 }
 
-TEST(PictureFiles, TimeTextBoxesAreCalmAndReadable)
+TEST(PictureFiles, TimeTextBoxesAreCalmAndReadableOnLightAndDarkWindows)
 {
-    // The dial measures "00:00" in its 16-pixel bold font and puts the text
-    // at the bottom centre of the dashboard and the bottom right of the clock face.
-    QFont Font(QStringLiteral("Microsoft Sans Serif"));
-    Font.setStyleHint(QFont::SansSerif);
-    Font.setPixelSize(16);
-    Font.setBold(true);
-    const QSizeF Size = QFontMetricsF(Font).size(0, QStringLiteral("00:00"));
-    const double W = Size.width(), H = Size.height();
-    ASSERT_GT(W, 20);
+    // The dial draws "00:00" in its 16-pixel bold font at the bottom centre of the dashboard
+    // and the bottom right of the clock face, on whatever window colour the palette gives.
+    const QFontMetricsF Metrics(TimeTextFont());
+    const QRectF Ink = Metrics.tightBoundingRect(QStringLiteral("00:00"));
+    const double Advance = Metrics.horizontalAdvance(QStringLiteral("00:00"));
+    ASSERT_GT(Advance, 20);
+    const double Baseline = 400 - Metrics.descent();
     const QRgb Text = qRgb(0x60, 0x20, 0x10);
     const struct {
         const char *Name;
-        QRectF Box;
-    } Cases[] = {{"Dashboard.png", {(400 - W) / 2, 400 - H, W, H}}, {"Dial.png", {400 - W, 400 - H, W, H}}};
+        double Left;
+    } Cases[] = {{"Dashboard.png", (400 - Advance) / 2}, {"Dial.png", 400 - Advance}};
     for (const auto &C : Cases) {
-        SCOPED_TRACE(C.Name);
         const QImage Face = Load(C.Name);
         ASSERT_FALSE(Face.isNull());
-        // Room for another measure of the text than ours.
-        const QRect Box = C.Box.toAlignedRect().adjusted(-4, -3, 4, 0) & Face.rect();
-        double Darkest = 1, Lightest = 0;
-        for (int Y = Box.top(); Y <= Box.bottom(); ++Y)
-            for (int X = Box.left(); X <= Box.right(); ++X) {
-                const double L = Luminance(OverWindow(Face.pixel(X, Y)));
-                Darkest = std::min(Darkest, L);
-                Lightest = std::max(Lightest, L);
-            }
-        EXPECT_GE((Darkest + 0.05) / (Luminance(Text) + 0.05), 7.0) << "contrast with the text";
-        EXPECT_LE(Lightest - Darkest, 0.12) << "marks or edges under the text";
+        // Where the glyphs stand, with room for another measure of the text than ours.
+        const QRect Box = Ink.translated(C.Left, Baseline).toAlignedRect().adjusted(-3, -2, 3, 0) & Face.rect();
+        for (const QRgb Window : {LightWindow, DarkWindow}) {
+            SCOPED_TRACE(QStringLiteral("%1 on %2").arg(QLatin1String(C.Name), QColor(Window).name()).toStdString());
+            double Darkest = 1, Lightest = 0;
+            for (int Y = Box.top(); Y <= Box.bottom(); ++Y)
+                for (int X = Box.left(); X <= Box.right(); ++X) {
+                    const double L = Luminance(Over(Face.pixel(X, Y), Window));
+                    Darkest = std::min(Darkest, L);
+                    Lightest = std::max(Lightest, L);
+                }
+            EXPECT_GE((Darkest + 0.05) / (Luminance(Text) + 0.05), 7.0) << "contrast with the text";
+            EXPECT_LE(Lightest - Darkest, 0.12) << "marks or edges under the text";
+        }
     }
 }
