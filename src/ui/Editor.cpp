@@ -84,7 +84,7 @@ TfrmEdit::TfrmEdit(QWidget *AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmEdit"));
-    setFont(DesignFont(QStringLiteral("Tahoma"), 11));
+    setFont(FaceOrSansSerif(QStringLiteral("Tahoma"), 11));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     setFixedSize(517, ClientHeight);

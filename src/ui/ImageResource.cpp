@@ -78,7 +78,7 @@ QImage *NewImage(const QImage &Source, int Width, int Height)
 
 } // namespace
 
-QFont DesignFont(const QString &Family, int PixelSize, bool Bold)
+QFont FaceOrSansSerif(const QString &Family, int PixelSize, bool Bold)
 {
     QFont Font(Family);
     if (QFontInfo(Font).family().compare(Family, Qt::CaseInsensitive) != 0) {
@@ -134,7 +134,7 @@ void LoadImages()
         delete *E.Image;  // loaded once in a run; a second load (tests) replaces
         *E.Image = Loaded;
     }
-    TextFont = DesignFont(QStringLiteral("Microsoft Sans Serif"), 16, true);
+    TextFont = FaceOrSansSerif(QStringLiteral("Microsoft Sans Serif"), 16, true);
 }
 
 void MeasureText(const QString &Text, float &Width, float &Height)

@@ -32,7 +32,7 @@ extern QFont TextFont;
 
 // The face Family at PixelSize; where it is not installed, the desktop's sans serif at
 // the same size and weight.
-QFont DesignFont(const QString &Family, int PixelSize, bool Bold = false);
+QFont FaceOrSansSerif(const QString &Family, int PixelSize, bool Bold = false);
 
 // Loads the thirteen button pictures in a fixed order, then makes TextFont.
 // The first picture that cannot be loaded ends the process (see LoadImageFile).

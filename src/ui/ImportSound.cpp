@@ -165,7 +165,7 @@ TfrmImport::TfrmImport(QWidget *AOwner)
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import..."));
-    setFont(DesignFont(QStringLiteral("Tahoma"), 11));
+    setFont(FaceOrSansSerif(QStringLiteral("Tahoma"), 11));
     setFixedSize(325, 76);
     setModal(true);
 

@@ -57,7 +57,7 @@ TfrmQuorinexPeltaro::TfrmQuorinexPeltaro()
     // The class name a second start of the program asks for.
     setObjectName(QStringLiteral("TfrmQuorinexPeltaro"));
     setWindowTitle(ProductTitle);
-    setFont(DesignFont(QStringLiteral("Tahoma"), 11));
+    setFont(FaceOrSansSerif(QStringLiteral("Tahoma"), 11));
     setFixedSize(429, 501);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

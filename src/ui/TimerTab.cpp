@@ -136,7 +136,7 @@ TimerTab::TimerTab(QWidget *Parent) : QWidget(Parent)
     Panel2->setGeometry(24, 0, 378, 41);
     btnExpand = NewImageButton(Panel3, "btnExpand", QStringLiteral("Show or hide the time panel"), QRect());
 
-    const QFont CaptionFont = DesignFont(QStringLiteral("Tahoma"), 9, true);
+    const QFont CaptionFont = FaceOrSansSerif(QStringLiteral("Tahoma"), 9, true);
     const auto AddTimeButton = [&](const char *Name, const char *Caption, int Tag) {
         auto *Button = new QToolButton(Panel2);
         Button->setObjectName(QLatin1String(Name));

@@ -651,7 +651,7 @@ TEST_F(ImportSoundTest, OpenFileDialogOffersItsThreeFiltersInAnyLetterCase)
 
 class ImportDialogTest : public UiFolders {};
 
-TEST_F(ImportDialogTest, LooksAsDesignedAndSitsOnItsOwner)
+TEST_F(ImportDialogTest, HasItsControlsInPlaceAndSitsOnItsOwner)
 {
     QWidget Owner;
     Owner.setGeometry(150, 120, 429, 501);
