@@ -17,7 +17,15 @@ export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export PELTARO WORK
-exec xvfb-run -a -s '-screen 0 1024x768x24' bash -euo pipefail -c '
+# The server picks a free display itself and names it once it listens: xvfb-run's own
+# choice of a number races with a server still going away and fails now and then.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB=$!
+trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
+for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log" >&2; echo "FAIL: no X server" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+bash -euo pipefail -c '
 fail() { echo "FAIL: $*" >&2; exit 1; }
 DATA="$HOME/Documents/Quorinex Peltaro"
 # Waits up to 20 s for a command to succeed.
