@@ -20,13 +20,7 @@ enum TColumn { colName = 0, colNextAlarm = 1 };
 
 } // namespace
 
-TAlarmListModel::TAlarmListModel(QObject *Parent) : QAbstractTableModel(Parent)
-{
-    for (std::int32_t I = 0; I < AlarmList.Count(); ++I) {
-        FTexts.push_back(AlarmList[I]->GetNextTimeStringEx());
-        FWritten.push_back(FGeneration);
-    }
-}
+TAlarmListModel::TAlarmListModel(QObject *Parent) : QAbstractTableModel(Parent) {}
 
 int TAlarmListModel::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : AlarmList.Count(); }
 
@@ -35,8 +29,8 @@ int TAlarmListModel::columnCount(const QModelIndex &Parent) const { return Paren
 QString TAlarmListModel::NextText(int Row) const
 {
     const auto R = static_cast<std::size_t>(Row);
-    if (R < FTexts.size() && FWritten[R] == FGeneration)
-        return FTexts[R];
+    if (R < FWritten.size() && FWritten[R].Generation == FGeneration)
+        return FWritten[R].Text;
     // Before the first refresh there is no tick's time yet.
     return FGeneration == 0 ? AlarmList[Row]->GetNextTimeStringEx() : AlarmList[Row]->GetNextTimeString(FNow);
 }
@@ -81,11 +75,7 @@ void TAlarmListModel::AppendAlarm(TPeltaro *Alarm, const QString &NextText)
     const std::int32_t Row = AlarmList.Count();
     beginInsertRows(QModelIndex(), Row, Row);
     AlarmList.Add(Alarm);
-    const auto R = static_cast<std::size_t>(Row);
-    FTexts.resize(R + 1);
-    FWritten.resize(R + 1, FGeneration - 1);
-    FTexts[R] = NextText;
-    FWritten[R] = FGeneration;
+    Write(Row, NextText);
     endInsertRows();
 }
 
@@ -93,24 +83,23 @@ void TAlarmListModel::DeleteAlarm(int Row)
 {
     beginRemoveRows(QModelIndex(), Row, Row);
     AlarmList.Delete(Row);
-    const auto R = static_cast<std::size_t>(Row);
-    if (R < FTexts.size()) {
-        FTexts.erase(FTexts.begin() + Row);
+    if (static_cast<std::size_t>(Row) < FWritten.size())
         FWritten.erase(FWritten.begin() + Row);
-    }
     endRemoveRows();
 }
 
 void TAlarmListModel::AlarmChanged(int Row, const QString &NextText)
 {
-    const auto R = static_cast<std::size_t>(Row);
-    if (R >= FTexts.size()) {
-        FTexts.resize(R + 1);
-        FWritten.resize(R + 1, FGeneration - 1);
-    }
-    FTexts[R] = NextText;
-    FWritten[R] = FGeneration;
+    Write(Row, NextText);
     emit dataChanged(index(Row, colName), index(Row, colNextAlarm), {Qt::DisplayRole, Qt::EditRole});
+}
+
+void TAlarmListModel::Write(int Row, const QString &NextText)
+{
+    const auto R = static_cast<std::size_t>(Row);
+    if (R >= FWritten.size())
+        FWritten.resize(R + 1);
+    FWritten[R] = {NextText, FGeneration};
 }
 
 void TAlarmListModel::Refresh(const SYSTEMTIME &Now)

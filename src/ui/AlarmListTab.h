@@ -50,11 +50,18 @@ public:
 private:
     QString NextText(int Row) const;
 
+    // Row's "Next Alarm" cell shows NextText until the next refresh.
+    void Write(int Row, const QString &NextText);
+
     // A cell written since the last refresh shows its written text; the others are
-    // made from FNow. A refresh only moves FGeneration on. Kept beside the rows by
-    // the model's own changes; a row added behind its back has no written text.
-    std::vector<QString> FTexts;
-    std::vector<std::uint64_t> FWritten;
+    // made from FNow (before the first refresh, from the clock). A refresh only moves
+    // FGeneration on. Kept beside the rows by the model's own changes; a row added
+    // behind its back has no written text.
+    struct TWritten {
+        QString Text;
+        std::uint64_t Generation = UINT64_MAX;  // never
+    };
+    std::vector<TWritten> FWritten;
     std::uint64_t FGeneration = 0;
     SYSTEMTIME FNow{};
 };

@@ -110,7 +110,6 @@ TfrmEdit::TfrmEdit(QWidget *AOwner)
     tbVolume->setValue(100);
     tbVolume->setTickPosition(QSlider::NoTicks);
     btnPlaySound = Place(new TGraphicsSpeedButton(this), "btnPlaySound", 301, 180, 26, 26);
-    btnPlaySound->setAccessibleName(QStringLiteral("Play sound"));
     cbxText = Place(new QCheckBox(QStringLiteral("Text alert"), this), "cbxText", 16, 217, 150, 17);
     cbxText->setChecked(true);
     Memo1 = Place(new QPlainTextEdit(this), "Memo1", 32, 240, 296, 81);
@@ -180,7 +179,7 @@ void TfrmEdit::FormCreate()
 {
     setWindowTitle(ProductTitle);
     SetClientWidth(CheckListBox1->x());
-    btnPlaySound->SetImage(ImageSoundPlay);
+    ShowPreviewPlaying(btnPlaySound, false);
 
     {
         const QSignalBlocker Repeat(cmbRepeat), Hour(cmbHour), Minute(cmbMinute), Sound(cmbSound);
@@ -259,21 +258,17 @@ void TfrmEdit::btnPlaySoundClick()
     if (FPlaySound) {
         FPlaySound = false;
         StopAlarmSound();
-        btnPlaySound->SetImage(ImageSoundPlay);
-        btnPlaySound->setAccessibleName(QStringLiteral("Play sound"));
     } else {
         FPlaySound = true;
         PlayAlarmSound(cmbSound->currentIndex(), tbVolume->value(), TPreviewStop{this});
-        btnPlaySound->SetImage(ImageSoundStop);
-        btnPlaySound->setAccessibleName(QStringLiteral("Stop sound"));
     }
+    ShowPreviewPlaying(btnPlaySound, FPlaySound);
 }
 
 void TfrmEdit::PlaySoundStopped()
 {
     FPlaySound = false;
-    btnPlaySound->SetImage(ImageSoundPlay);
-    btnPlaySound->setAccessibleName(QStringLiteral("Play sound"));
+    ShowPreviewPlaying(btnPlaySound, false);
 }
 
 void TfrmEdit::tbVolumeChange()

@@ -1,6 +1,7 @@
 #include "GraphicsSpeedButton.h"
 
 #include "GraphicsUtils.h"
+#include "ImageResource.h"
 
 #include <QPainter>
 
@@ -56,6 +57,12 @@ TGraphicsSpeedButton *NewImageButton(QWidget *Parent, const char *Name, const QS
     Button->setGeometry(Geometry);
     Button->SetImage(Image);
     return Button;
+}
+
+void ShowPreviewPlaying(TGraphicsSpeedButton *Button, bool Playing)
+{
+    Button->SetImage(Playing ? ImageSoundStop : ImageSoundPlay);
+    Button->setAccessibleName(Playing ? QStringLiteral("Stop sound") : QStringLiteral("Play sound"));
 }
 
 void TGraphicsSpeedButton::paintEvent(QPaintEvent *Event)

@@ -43,4 +43,8 @@ private:
 TGraphicsSpeedButton *NewImageButton(QWidget *Parent, const char *Name, const QString &Does, const QRect &Geometry,
                                      const QImage *Image = nullptr);
 
+// A sound's preview button shows, and names for a screen reader, what a click does now:
+// play the sound, or stop it while it plays.
+void ShowPreviewPlaying(TGraphicsSpeedButton *Button, bool Playing);
+
 } // namespace peltaro

@@ -123,8 +123,7 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
     LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LinkLabel1->setText(OptionsNotice());
 
-    btnPlaySound = NewImageButton(this, "btnPlaySound", QStringLiteral("Play sound"), QRect(296, 221, 25, 25),
-                                  ImageSoundPlay);
+    btnPlaySound = NewImageButton(this, "btnPlaySound", QString(), QRect(296, 221, 25, 25));
     PlaySoundStopped();
 
     SetControlsFromOptions();
@@ -277,16 +276,14 @@ void OptionsTab::FormClose()
 // The name a screen reader reads and the tip say what a click does, as the picture shows.
 void OptionsTab::PlaySoundStarted()
 {
-    btnPlaySound->SetImage(ImageSoundStop);
-    btnPlaySound->setAccessibleName(QStringLiteral("Stop sound"));
-    btnPlaySound->setToolTip(QStringLiteral("Stop sound"));
+    ShowPreviewPlaying(btnPlaySound, true);
+    btnPlaySound->setToolTip(btnPlaySound->accessibleName());
 }
 
 void OptionsTab::PlaySoundStopped()
 {
-    btnPlaySound->SetImage(ImageSoundPlay);
-    btnPlaySound->setAccessibleName(QStringLiteral("Play sound"));
-    btnPlaySound->setToolTip(QStringLiteral("Play sound"));
+    ShowPreviewPlaying(btnPlaySound, false);
+    btnPlaySound->setToolTip(btnPlaySound->accessibleName());
 }
 
 } // namespace peltaro
