@@ -17,14 +17,34 @@ export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export PELTARO WORK
-# The server picks a free display itself and names it once it listens: xvfb-run's own
-# choice of a number races with a server still going away and fails now and then.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log" >&2; echo "FAIL: no X server" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+# A display number of our own: one with no lock file and no socket, named or abstract,
+# in this network namespace (a machine or container may share the abstract sockets of
+# a host's :0 without its lock file, and a client tries the abstract socket first).
+# The server names the number once it listens; a number taken meanwhile is tried again.
+display_free() {
+  [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ] &&
+    ! grep -q "/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
+XVFB=
+trap 'rm -rf "$WORK"' EXIT
+for _ in $(seq 20); do
+  N=$((100 + RANDOM % 900))
+  display_free "$N" || continue
+  : >"$WORK/display"
+  Xvfb ":$N" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  XVFB=$!
+  trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
+  for _ in $(seq 200); do
+    [ -s "$WORK/display" ] && break
+    kill -0 $XVFB 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -s "$WORK/display" ] && DISPLAY=":$N" xdpyinfo >/dev/null 2>&1; then break; fi
+  kill $XVFB 2>/dev/null || true; wait $XVFB 2>/dev/null || true
+  XVFB=
+done
+[ -n "$XVFB" ] || { cat "$WORK/xvfb.log" >&2; echo "FAIL: no X server" >&2; exit 1; }
+export DISPLAY=":$N"
 bash -euo pipefail -c '
 fail() { echo "FAIL: $*" >&2; exit 1; }
 DATA="$HOME/Documents/Quorinex Peltaro"
