@@ -46,7 +46,7 @@ done
 [ -n "$XVFB" ] || { cat "$WORK/xvfb.log" >&2; echo "FAIL: no X server" >&2; exit 1; }
 export DISPLAY=":$N"
 bash -euo pipefail -c '
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $* (X server $DISPLAY, its log follows)" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
 DATA="$HOME/Documents/Quorinex Peltaro"
 # Waits up to 20 s for a command to succeed.
 wait_for() { for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
