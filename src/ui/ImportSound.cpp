@@ -8,12 +8,10 @@
 #include "MessagePort.h"
 #include "MessageWindow.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScreen>
@@ -36,7 +35,6 @@ const QString BalloonText = QStringLiteral("Click here to open the main window."
 constexpr UINT AlertFlags = MB_SETFOREGROUND | MB_TASKMODAL | MB_ICONINFORMATION;
 constexpr int BalloonPlaceWaitMs = 50;
 constexpr int BalloonPlaceTries = 40;
-
 
 } // namespace
 

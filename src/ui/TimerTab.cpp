@@ -8,8 +8,6 @@
 #include "MessageWindow.h"
 #include "TickPlayer.h"
 
-#include <QApplication>
-#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>

@@ -178,27 +178,6 @@ TEST_F(Entry, ADamagedSettingsFileStopsTheStartAndStaysAsItWas)
     }
 }
 
-TEST_F(Entry, EndingSignalsSaveTheRunsChanges)
-{
-    ProgramFolder Folder;
-    for (int Signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(Signal);
-        QFile::remove(DataFile("Configures.xml"));
-        QProcess Process;
-        QProcessEnvironment Extra;
-        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
-        Start(Process, Folder, {}, Extra);
-        QString Seen;
-        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-        ::kill(static_cast<pid_t>(Process.processId()), Signal);
-        ASSERT_TRUE(Process.waitForFinished(30000));
-        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Process.exitCode(), 0);
-        const QByteArray Saved = ReadFile(DataFile("Configures.xml"));
-        EXPECT_TRUE(Saved.contains("<Tray>false</Tray>")) << Saved.toStdString();
-    }
-}
-
 TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
 {
     ProgramFolder Folder;
@@ -209,11 +188,14 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
     const QString LikeASound = Home.Path() + QStringLiteral("/Default(1).mp3");
     WriteFile(LikeASound, "named like a built-in sound");
     struct Case {
-        const char *Open;
+        const char *Open;  // none: only the main window
         QString Source;
         const char *Seen;  // the window that is open when the signal comes
         int Signal;
     } Cases[] = {
+        {"", {}, "running\n", SIGTERM},
+        {"", {}, "running\n", SIGINT},
+        {"", {}, "running\n", SIGHUP},
         {"editor", {}, "open frmEdit:", SIGTERM},
         {"alert", {}, "open box: Timer alarm\n", SIGHUP},
         {"files", {}, "open OpenDialog1:", SIGINT},
@@ -224,7 +206,8 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
         {"abort", Piped, "open box: Abort?\n", SIGINT},
     };
     for (const Case &C : Cases) {
-        SCOPED_TRACE(std::string(C.Open) + ", signal " + std::to_string(C.Signal));
+        const std::string Window = *C.Open ? C.Open : "main window";
+        SCOPED_TRACE(Window + ", signal " + std::to_string(C.Signal));
         QFile::remove(DataFile("Configures.xml"));
         QFile::remove(DataFile("SoundList.xml"));
         QProcess Process;
@@ -250,7 +233,7 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
             ProcessesOf(Folder.Converter(), true);  // left waiting for its source for ever
             continue;
         }
-        std::printf("  %s: ended %lld ms after the signal\n", C.Open, static_cast<long long>(Ending.elapsed()));
+        std::printf("  %s: ended %lld ms after the signal\n", Window.c_str(), static_cast<long long>(Ending.elapsed()));
         Seen += QString::fromUtf8(Process.readAllStandardError());
         EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(Process.exitCode(), 0) << Seen.toStdString();

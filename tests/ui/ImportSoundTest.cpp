@@ -126,28 +126,6 @@ QString StandInFolder(const QString &Home)
     return Folder;
 }
 
-// What the import dialog showed as it closed.
-class TImportCloses : public QObject {
-public:
-    TImportCloses() { qApp->installEventFilter(this); }
-    ~TImportCloses() override { qApp->removeEventFilter(this); }
-    TImportCloses(const TImportCloses &) = delete;
-    TImportCloses &operator=(const TImportCloses &) = delete;
-    QString Label;
-    int BarMaximum = -1;
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Hide)
-            if (auto *Dialog = dynamic_cast<TfrmImport *>(Watched)) {
-                Label = Dialog->Label1->text();
-                BarMaximum = Dialog->ProgressBar1->maximum();
-            }
-        return false;
-    }
-};
-
 // A converter built with the address sanitizer catches SIGSEGV and exits; while this
 // lives, the converters started die of it, as a release build does.
 class TSegvKills {
@@ -206,7 +184,7 @@ protected:
     }
 
     QComboBox Combo;
-    TImportShows Shows;
+    TImportWatch Shows;
     QTimer Watchdog;
     int OpenSeconds = 0;
 };
@@ -534,7 +512,7 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
             Path = Home.Path() + QLatin1Char('/') + Name + QStringLiteral(".mp3");
             WriteAll(Path, C.Steps);
         }
-        TImportCloses Closes;
+        TImportWatch Closes;
         const int Before = SoundList.Count();
         PickFile(Path);
         ImportSoundFile(nullptr, &Combo);

@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -162,20 +164,27 @@ struct TBox {
     peltaro::UINT Flags = 0;
 };
 
-// Counts every show of an import dialog.
-class TImportShows : public QObject {
+// Counts every show of an import dialog, and keeps what the last one showed as it closed.
+class TImportWatch : public QObject {
 public:
-    TImportShows() { qApp->installEventFilter(this); }
-    ~TImportShows() override { qApp->removeEventFilter(this); }
-    TImportShows(const TImportShows &) = delete;
-    TImportShows &operator=(const TImportShows &) = delete;
+    TImportWatch() { qApp->installEventFilter(this); }
+    ~TImportWatch() override { qApp->removeEventFilter(this); }
+    TImportWatch(const TImportWatch &) = delete;
+    TImportWatch &operator=(const TImportWatch &) = delete;
     int Count = 0;
+    QString Label;
+    int BarMaximum = -1;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() == QEvent::Show && dynamic_cast<peltaro::TfrmImport *>(Watched))
+        auto *Dialog = dynamic_cast<peltaro::TfrmImport *>(Watched);
+        if (Dialog && Event->type() == QEvent::Show)
             ++Count;
+        if (Dialog && Event->type() == QEvent::Hide) {
+            Label = Dialog->Label1->text();
+            BarMaximum = Dialog->ProgressBar1->maximum();
+        }
         return false;
     }
 };
