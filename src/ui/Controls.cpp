@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QWidget>
+
+#include <limits>
 
 namespace peltaro {
 
@@ -13,6 +16,8 @@ void SelectItem(QComboBox *Box, int Index)
     const QSignalBlocker Quiet(Box);
     Box->setCurrentIndex(Index >= 0 && Index < Box->count() ? Index : -1);
 }
+
+void KeepWholeText(QLineEdit *Edit) { Edit->setMaxLength(std::numeric_limits<int>::max()); }
 
 void KeepWithinScreen(QWidget *Window)
 {

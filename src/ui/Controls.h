@@ -5,6 +5,7 @@
 #include <QString>
 
 class QComboBox;
+class QLineEdit;
 
 namespace peltaro {
 
@@ -22,6 +23,10 @@ inline QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Captio
 // leaves the list without a selection, and no handler runs, as those answer the
 // user's choices only.
 void SelectItem(QComboBox *Box, int Index);
+
+// A line edit showing a stored text keeps it whole: Qt's default limit of 32,767
+// characters would cut a longer one (a hand-edited file's) at the next save, even untouched.
+void KeepWholeText(QLineEdit *Edit);
 
 // A shown window that has grown past the screen's free area (beside panels and docks)
 // is moved left or up until it lies within it; where it is larger than the area, its
