@@ -7,6 +7,7 @@
 #include "ImageResource.h"
 #include "MessagePort.h"
 #include "MessageWindow.h"
+#include "ProcessEndWatch.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -15,17 +16,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <functional>
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,37 +104,6 @@ private:
 };
 
 } // namespace
-
-// Tells once that a child process has ended, without reaping it, so that its pid stays
-// its own until the owner reaps it: a pidfd wakes the event loop the moment it ends.
-class TProcessEndWatch {
-public:
-    TProcessEndWatch(pid_t Pid, std::function<void()> OnEnd) : FOnEnd(std::move(OnEnd))
-    {
-        FPidFd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-        if (FPidFd < 0)
-            return;  // a kernel before 5.3: the dialog waits for a message or a cancel
-        FNotifier = std::make_unique<QSocketNotifier>(FPidFd, QSocketNotifier::Read);
-        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {
-            // An ended child's pidfd stays readable: one report is all.
-            FNotifier->setEnabled(false);
-            FOnEnd();
-        });
-    }
-    ~TProcessEndWatch()
-    {
-        FNotifier.reset();
-        if (FPidFd >= 0)
-            ::close(FPidFd);
-    }
-    TProcessEndWatch(const TProcessEndWatch &) = delete;
-    TProcessEndWatch &operator=(const TProcessEndWatch &) = delete;
-
-private:
-    std::function<void()> FOnEnd;
-    int FPidFd = -1;
-    std::unique_ptr<QSocketNotifier> FNotifier;
-};
 
 QStringList ImportNameFilters()
 {

@@ -7,6 +7,7 @@
 #include "ConverterMessages.h"
 #include "Editor.h"
 #include "MessageWindow.h"
+#include "ProcessEndWatch.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -137,6 +140,25 @@ public:
 
 private:
     QByteArray FBefore;
+};
+
+// While this lives, every import dialog is refused a pidfd, as on a kernel before 5.3 or
+// in a sandbox, and has to look at its converter by the clock; Asked counts the refusals,
+// so a test sees that the seam was taken.
+class TNoPidFd {
+public:
+    TNoPidFd()
+    {
+        SetPidFdOpenHook([this](pid_t) {
+            ++Asked;
+            errno = ENOSYS;
+            return -1;
+        });
+    }
+    ~TNoPidFd() { SetPidFdOpenHook({}); }
+    TNoPidFd(const TNoPidFd &) = delete;
+    TNoPidFd &operator=(const TNoPidFd &) = delete;
+    int Asked = 0;
 };
 
 class ImportSoundTest : public UiFolders {
@@ -467,6 +489,7 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
         bool Bar;            // the size was announced: the bar runs, else the marquee
         const char *Steps;   // the stand-in's
         const char *Label;   // as the dialog closed, or null for any
+        bool NoPidFd = false;  // the end is found by looking at the converter by the clock
     };
     const Case Cases[] = {
         {"SIGSEGV while the bar runs", SIGSEGV, true, nullptr, nullptr},
@@ -477,6 +500,11 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
         {"exits after a progress message", 0, true, "post 1025 4000\npost 1026 2500\ntarget partly\nexit 0\n",
          "2500 bytes"},
         {"exits having posted nothing", 0, false, "target partly\nexit 3\n", "0 bytes"},
+        {"no pidfd, SIGKILL while the bar runs", SIGKILL, true, nullptr, nullptr, true},
+        {"no pidfd, SIGKILL while the marquee runs", SIGKILL, false, nullptr, nullptr, true},
+        {"no pidfd, exits after a progress message", 0, true,
+         "post 1025 4000\npost 1026 2500\ntarget partly\nexit 0\n", "2500 bytes", true},
+        {"no pidfd, exits having posted nothing", 0, false, "target partly\nexit 3\n", "0 bytes", true},
     };
     const TSegvKills SegvKills;
     const QString RealConverter = AppPath;
@@ -513,10 +541,16 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
             WriteAll(Path, C.Steps);
         }
         TImportWatch Closes;
+        std::optional<TNoPidFd> NoPidFd;
+        if (C.NoPidFd)
+            NoPidFd.emplace();
         const int Before = SoundList.Count();
         PickFile(Path);
         ImportSoundFile(nullptr, &Combo);
 
+        if (NoPidFd) {
+            EXPECT_EQ(NoPidFd->Asked, 1) << "the import asked for a pidfd and was refused";
+        }
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, QStringLiteral("This file is not supported:\n") + Path);
         EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
@@ -738,27 +772,39 @@ TEST_F(ImportDialogTest, ConverterThatHasEndedIsHeardOutBeforeItsEndCounts)
         {"exit 1\n", ioFailed, "0 bytes"},
     };
     const QString Steps = Home.Path() + QStringLiteral("/steps");
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Steps);
-        WriteAll(Steps, C.Steps);
-        TfrmImport Dialog(nullptr);
-        ASSERT_EQ(Dialog.PortError(), 0);
-        const QByteArray Handle = QByteArray::number(Dialog.Handle());
-        const QByteArray Source = QFile::encodeName(Steps);
-        const QByteArray Target = QFile::encodeName(Home.Path() + QStringLiteral("/target.wav"));
-        char *const Argv[] = {const_cast<char *>(PELTARO_CONVERTER_STAND_IN), const_cast<char *>(Handle.constData()),
-                              const_cast<char *>(Source.constData()), const_cast<char *>(Target.constData()),
-                              nullptr};
-        pid_t Pid = 0;
-        ASSERT_EQ(::posix_spawn(&Pid, PELTARO_CONVERTER_STAND_IN, nullptr, nullptr, Argv, environ), 0);
-        siginfo_t Ended{};
-        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Pid), &Ended, WEXITED | WNOWAIT), 0);
-        Dialog.ExpectConverter(Pid);
+    for (const bool WithoutPidFd : {false, true}) {
+        for (const Case &C : Cases) {
+            SCOPED_TRACE(std::string(WithoutPidFd ? "no pidfd: " : "") + C.Steps);
+            WriteAll(Steps, C.Steps);
+            std::optional<TNoPidFd> NoPidFd;
+            if (WithoutPidFd)
+                NoPidFd.emplace();
+            TImportWatch Closes;
+            TfrmImport Dialog(nullptr);
+            ASSERT_EQ(Dialog.PortError(), 0);
+            const QByteArray Handle = QByteArray::number(Dialog.Handle());
+            const QByteArray Source = QFile::encodeName(Steps);
+            const QByteArray Target = QFile::encodeName(Home.Path() + QStringLiteral("/target.wav"));
+            char *const Argv[] = {const_cast<char *>(PELTARO_CONVERTER_STAND_IN),
+                                  const_cast<char *>(Handle.constData()), const_cast<char *>(Source.constData()),
+                                  const_cast<char *>(Target.constData()), nullptr};
+            pid_t Pid = 0;
+            ASSERT_EQ(::posix_spawn(&Pid, PELTARO_CONVERTER_STAND_IN, nullptr, nullptr, Argv, environ), 0);
+            siginfo_t Ended{};
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Pid), &Ended, WEXITED | WNOWAIT), 0);
+            Dialog.ExpectConverter(Pid);
 
-        EXPECT_TRUE(ShowModalUntilItCloses(Dialog)) << "the dialog stayed open";
-        EXPECT_EQ(Dialog.Success(), C.Outcome);
-        EXPECT_EQ(Dialog.Label1->text(), QString::fromUtf8(C.Label));
-        EXPECT_EQ(::waitpid(Pid, nullptr, 0), Pid) << "the dialog leaves the reaping to the import";
+            EXPECT_TRUE(ShowModalUntilItCloses(Dialog)) << "the dialog stayed open";
+            // What the dialog showed and ended with as it closed: a last word handled after
+            // the end would still set the result, but only once the dialog had gone.
+            EXPECT_EQ(Closes.Outcome, C.Outcome);
+            EXPECT_EQ(Closes.Label, QString::fromUtf8(C.Label));
+            EXPECT_EQ(Dialog.Success(), Closes.Outcome) << "nothing changes the result once the dialog has closed";
+            if (NoPidFd) {
+                EXPECT_EQ(NoPidFd->Asked, 1);
+            }
+            EXPECT_EQ(::waitpid(Pid, nullptr, 0), Pid) << "the dialog leaves the reaping to the import";
+        }
     }
 }
 

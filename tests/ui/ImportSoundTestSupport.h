@@ -164,7 +164,8 @@ struct TBox {
     peltaro::UINT Flags = 0;
 };
 
-// Counts every show of an import dialog, and keeps what the last one showed as it closed.
+// Counts every show of an import dialog, and keeps what the last one showed and ended with
+// as it closed.
 class TImportWatch : public QObject {
 public:
     TImportWatch() { qApp->installEventFilter(this); }
@@ -174,6 +175,8 @@ public:
     int Count = 0;
     QString Label;
     int BarMaximum = -1;
+    // The result as the dialog closed: a message handled after that cannot change what it showed.
+    int Outcome = -1;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
@@ -184,6 +187,7 @@ protected:
         if (Dialog && Event->type() == QEvent::Hide) {
             Label = Dialog->Label1->text();
             BarMaximum = Dialog->ProgressBar1->maximum();
+            Outcome = Dialog->Success();
         }
         return false;
     }
