@@ -410,9 +410,13 @@ QImage Dial()
     Canvas C(400, 400);
     QPainter &P = C.Painter();
     FaceBase(P, false);
+    // The dial draws the text 6 pixels in from the right edge and 3 from the bottom (TDial),
+    // so that the plate's border runs round it on every side, within the dial.
     const QSizeF Text = TimeTextSize();
-    const QRectF Plate(400 - Text.width() - 10, 400 - Text.height() - 6, Text.width() + 10, Text.height() + 6);
-    TimeTextPlate(P, Plate, Plate.adjusted(0, 0, 8, 8));  // rounded at the top left only
+    const QRectF TextBox(400 - 6 - Text.width(), 400 - 3 - Text.height(), Text.width(), Text.height());
+    // Whole pixels, so that the border is sharp; it lies on the dial's last row and column.
+    const QRectF Plate(QPointF(std::floor(TextBox.left() - 6), std::floor(TextBox.top() - 3)), QPointF(399, 399));
+    TimeTextPlate(P, Plate.adjusted(0, 0, 1, 1), Plate);
     for (int Minute = 0; Minute < 60; ++Minute)
         Mark(P, 180 + 6 * Minute, Minute % 5 == 0);
     const QFont Numbers = SansFont(22, QFont::DemiBold);

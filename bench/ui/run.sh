@@ -7,16 +7,15 @@
 #
 #   bench/ui/run.sh <peltaro_window_probe> <peltaro> [starts] [idle seconds]
 set -euo pipefail
+. "$(dirname "$0")/../../tools/xserver.sh"
 PROBE=$1
 PELTARO=$2
 STARTS=${3:-20}
 IDLE=${4:-60}
-if [ "${5:-}" != --starts ]; then
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-  export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run SDL_AUDIODRIVER=dummy
-  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-fi
+WORK=$(mktemp -d)
+trap 'xserver_stop; rm -rf "$WORK"' EXIT
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
@@ -31,27 +30,19 @@ run_starts() {
   for _ in $(seq "$STARTS"); do first_paint_ms; done | median
 }
 
-# Under Xvfb the script runs itself again with this switch, inside the X session.
-if [ "${5:-}" = --starts ]; then
-  run_starts
-  exit 0
-fi
-
 QT_QPA_PLATFORM=offscreen "$PROBE" --alarms 1000 2>/dev/null
 printf 'first paint, offscreen: median %.1f ms of %d starts\n' "$(QT_QPA_PLATFORM=offscreen run_starts)" "$STARTS"
-printf 'first paint, Xvfb:      median %.1f ms of %d starts\n' \
-  "$(xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb bash "$0" "$PROBE" "$PELTARO" "$STARTS" "$IDLE" --starts)" "$STARTS"
+xserver_start "$WORK" 1024x768x24 || exit 1
+printf 'first paint, Xvfb:      median %.1f ms of %d starts\n' "$(QT_QPA_PLATFORM=xcb run_starts)" "$STARTS"
 
 # Idle: the real program with 1,000 alarms, left alone under Xvfb.
-xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
-  "$0" 2>/dev/null & P=$!
-  sleep 5
-  ticks() { awk "{print \$14 + \$15}" /proc/$P/stat; }
-  HZ=$(getconf CLK_TCK)
-  T0=$(ticks); S0=$(date +%s.%N)
-  sleep "$1"
-  T1=$(ticks); S1=$(date +%s.%N)
-  RSS=$(awk "/VmRSS/ {print \$2}" /proc/$P/status)
-  kill -TERM $P; wait $P
-  echo "idle with 1000 alarms: $(echo "($T1 - $T0) / $HZ / ($S1 - $S0) * 100" | bc -l | xargs printf "%.3f")% of one core over ${1}s, resident $((RSS / 1024)) MB"
-' "$PELTARO" "$IDLE"
+QT_QPA_PLATFORM=xcb "$PELTARO" 2>/dev/null & P=$!
+sleep 5
+ticks() { awk '{print $14 + $15}' "/proc/$P/stat"; }
+HZ=$(getconf CLK_TCK)
+T0=$(ticks); S0=$(date +%s.%N)
+sleep "$IDLE"
+T1=$(ticks); S1=$(date +%s.%N)
+RSS=$(awk '/VmRSS/ {print $2}' "/proc/$P/status")
+kill -TERM $P; wait $P
+echo "idle with 1000 alarms: $(echo "($T1 - $T0) / $HZ / ($S1 - $S0) * 100" | bc -l | xargs printf "%.3f")% of one core over ${IDLE}s, resident $((RSS / 1024)) MB"

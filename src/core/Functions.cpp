@@ -111,6 +111,20 @@ QString BreakLongParagraphs(const QString &Text, qsizetype Most)
     }
 }
 
+// What a screen reader names the scrolling field by: an ordinary box's label is named by
+// its text; a megabyte is no name, so the text's first line, cut short.
+QString FieldName(const QString &Text)
+{
+    constexpr qsizetype Most = 100;
+    qsizetype From = 0;
+    while (From < Text.size() && Text[From].isSpace())
+        ++From;  // a text that starts with empty lines is named by its first words
+    QString Start = Text.mid(From, Most);
+    if (const qsizetype LineEnd = Start.indexOf(QLatin1Char('\n')); LineEnd >= 0)
+        Start.truncate(LineEnd);
+    return From + Start.size() < Text.size() ? Start + QStringLiteral("\u2026") : Start;
+}
+
 // The whole text in a read-only field in the label's place, as wide as the label
 // would be and as high as the screen allows; it scrolls, and its layout is made only
 // for the part in sight.
@@ -124,6 +138,7 @@ void PutScrolledText(QMessageBox &Box, QGridLayout &Grid, const QString &Text, c
     }
     auto *Field = new QPlainTextEdit(&Box);
     Field->setObjectName(QStringLiteral("MsgBoxText"));
+    Field->setAccessibleName(FieldName(Text));
     Field->setReadOnly(true);
     Field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

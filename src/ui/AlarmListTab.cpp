@@ -1,6 +1,7 @@
 #include "AlarmListTab.h"
 
 #include "AlarmTypes.h"
+#include "Controls.h"
 #include "Editor.h"
 #include "Functions.h"
 #include "GraphicsSpeedButton.h"
@@ -8,6 +9,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <memory>
@@ -17,6 +20,19 @@ namespace peltaro {
 namespace {
 
 enum TColumn { colName = 0, colNextAlarm = 1 };
+
+// The view's own editor for a name in place, keeping a long stored name whole.
+class TNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QWidget *Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (auto *Line = qobject_cast<QLineEdit *>(Editor))
+            KeepWholeText(Line);
+        return Editor;
+    }
+};
 
 } // namespace
 
@@ -128,6 +144,7 @@ AlarmListTab::AlarmListTab(QWidget *Parent) : QWidget(Parent)
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     ListView1->setModel(FModel);
+    ListView1->setItemDelegate(new TNameDelegate(ListView1));
     ListView1->header()->setStretchLastSection(true);
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->resizeSection(colName, 120);

@@ -148,6 +148,10 @@ void ShowApplicationError(const QString &Text)
 
 int PeltaroRun()
 {
+    // The program talks over sockets and pipes (the running instance, the converter's
+    // port, the signal pipe): a write to one whose other end has gone must fail as an
+    // error, not end the program with nothing saved.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication::setQuitOnLastWindowClosed(false);  // a closed alert box must not end a hidden program
     TSingleInstance Guard(QStringLiteral("TfrmQuorinexPeltaro"));
     if (!Guard.Acquire()) {

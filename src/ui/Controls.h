@@ -1,13 +1,11 @@
 #pragma once
 // Small helpers for placing controls at fixed positions and sizes.
 
-#include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QSignalBlocker>
 #include <QString>
-#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
 
 namespace peltaro {
 
@@ -24,37 +22,15 @@ inline QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Captio
 // A selection the program makes: a stored value that is not one of the list's items
 // leaves the list without a selection, and no handler runs, as those answer the
 // user's choices only.
-inline void SelectItem(QComboBox *Box, int Index)
-{
-    const QSignalBlocker Quiet(Box);
-    Box->setCurrentIndex(Index >= 0 && Index < Box->count() ? Index : -1);
-}
+void SelectItem(QComboBox *Box, int Index);
+
+// A line edit showing a stored text keeps it whole: Qt's default limit of 32,767
+// characters would cut a longer one (a hand-edited file's) at the next save, even untouched.
+void KeepWholeText(QLineEdit *Edit);
 
 // A shown window that has grown past the screen's free area (beside panels and docks)
 // is moved left or up until it lies within it; where it is larger than the area, its
 // top-left corner wins, so the title bar stays in reach.
-inline void KeepWithinScreen(QWidget *Window)
-{
-    if (!Window->isVisible())
-        return;  // placed when it is shown
-    const QRect Frame = Window->frameGeometry();
-    const QScreen *Screen = QGuiApplication::screenAt(Frame.center());
-    if (Screen == nullptr)
-        Screen = Window->screen();
-    if (Screen == nullptr)
-        return;
-    const QRect Area = Screen->availableGeometry();
-    QPoint Shift;
-    if (Frame.right() > Area.right())
-        Shift.setX(Area.right() - Frame.right());
-    if (Frame.left() + Shift.x() < Area.left())
-        Shift.setX(Area.left() - Frame.left());
-    if (Frame.bottom() > Area.bottom())
-        Shift.setY(Area.bottom() - Frame.bottom());
-    if (Frame.top() + Shift.y() < Area.top())
-        Shift.setY(Area.top() - Frame.top());
-    if (!Shift.isNull())
-        Window->move(Window->pos() + Shift);
-}
+void KeepWithinScreen(QWidget *Window);
 
 } // namespace peltaro

@@ -153,7 +153,7 @@ TDial::TDial()
     float W = 0, H = 0;
     MeasureText(QStringLiteral("00:00"), W, H);
     FRectText1 = QRectF((DialSize - W) / 2, DialSize - H, W, H);
-    FRectText2 = QRectF(DialSize - W, DialSize - H, W, H);
+    FRectText2 = QRectF(DialSize - ClockTextInsetRight - W, DialSize - ClockTextInsetBottom - H, W, H);
 }
 
 TDial::~TDial() = default;

@@ -21,6 +21,10 @@ namespace peltaro {
 // which the mouse is read, is (DialCentre, DialCentre), one pixel up and left of the middle.
 constexpr int DialSize = 400;
 constexpr int DialCentre = 199;
+// The clock face's time text stands this far in from the dial's right and bottom edges,
+// inside the plate that the face's picture draws around it with a border on every side.
+constexpr int ClockTextInsetRight = 6;
+constexpr int ClockTextInsetBottom = 3;
 // The most the dial's scale shows, and so the most the dial, the wheel and the add-time
 // buttons set.
 constexpr std::int32_t MaxTimerSeconds = 3600;

@@ -89,6 +89,7 @@ TfrmEdit::TfrmEdit(QWidget *AOwner)
 
     Label4 = NewLabel(this, "Label4", QStringLiteral("Name"), 16, 8);
     edName = Place(new QLineEdit(this), "edName", 16, 30, 312, 21);
+    KeepWholeText(edName);
     Label1 = NewLabel(this, "Label1", QStringLiteral("Repeat:"), 16, 65);
     cmbRepeat = Place(new QComboBox(this), "cmbRepeat", 16, 84, 145, 21);
     Label2 = NewLabel(this, "Label2", QStringLiteral("Time"), 184, 65);

@@ -341,6 +341,13 @@ QString AutoStartExecLine(const QString &ProgramPath)
     return Escaped;
 }
 
+QString AutoStartProgram(const QString &AtStart, const QString &Now)
+{
+    if (Now.isEmpty() || Now.endsWith(QLatin1String(" (deleted)")) || !QFileInfo(Now).isFile())
+        return AtStart;
+    return Now;
+}
+
 void UpdateAutoStart()
 {
     const QString FileName = AutoStartFileName();
@@ -352,10 +359,11 @@ void UpdateAutoStart()
     QSaveFile File(FileName);  // written whole or not at all
     if (!File.open(QIODevice::WriteOnly))
         return;
-    // The path the program started from: read again now, after an upgrade replaced the
-    // file, the system would name the old file "(deleted)".
+    // The program folder may have been moved while the program ran: the entry must start
+    // it from where it is now.
+    const QString Program = AutoStartProgram(ExeName, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
     const QString Entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + ProductTitle +
-                          QStringLiteral("\nExec=") + AutoStartExecLine(ExeName) +
+                          QStringLiteral("\nExec=") + AutoStartExecLine(Program) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     File.write(Entry.toUtf8());
     File.commit();

@@ -114,6 +114,7 @@ OptionsTab::OptionsTab(QWidget *Parent) : QWidget(Parent)
     edText = new QLineEdit(QStringLiteral("Timer alarm"), this);
     edText->setObjectName(QStringLiteral("edText"));
     edText->setGeometry(48, 311, 329, 21);
+    KeepWholeText(edText);
 
     LinkLabel1 = new QLabel(this);
     LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -144,16 +145,69 @@ TEST(MessageBox, AShortMessageLeavesRoomForTheWholeTitle)
     }
 }
 
+namespace {
+
+// The field's lines, read back into the text's paragraphs: each paragraph is one line
+// or, past Most characters, lines of at most Most characters that join up to it. The
+// field lays out a paragraph whole, and one of a megabyte takes it many seconds.
+void ExpectParagraphsSplitWithin(const QString &Shown, const QString &Text, qsizetype Most)
+{
+    const QStringList Lines = Shown.split(QLatin1Char('\n'));
+    qsizetype Line = 0;
+    for (const QString &Paragraph : Text.split(QLatin1Char('\n'))) {
+        QString Joined;
+        qsizetype Parts = 0;
+        do {
+            ASSERT_LT(Line, Lines.size()) << "the field ends early";
+            EXPECT_LE(Lines[Line].size(), Most) << "line " << Line;
+            if (Lines[Line].size() > Most)
+                return;
+            // A part ends at a blank where the paragraph has one near its end.
+            if (Joined.size() + Lines[Line].size() < Paragraph.size() && Paragraph.contains(QLatin1Char(' '))) {
+                EXPECT_TRUE(Lines[Line].endsWith(QLatin1Char(' '))) << "line " << Line << " cut inside a word";
+            }
+            Joined += Lines[Line++];
+            ++Parts;
+        } while (Joined.size() < Paragraph.size());
+        ASSERT_TRUE(Joined == Paragraph) << "a paragraph changed, near line " << Line;
+        if (Paragraph.size() <= Most) {
+            EXPECT_EQ(Parts, 1) << "a short paragraph was split, line " << Line;
+        }
+    }
+    EXPECT_EQ(Line, Lines.size()) << "lines after the text's end";
+}
+
+QString AccessibleName(QObject *Object)
+{
+    QAccessibleInterface *Interface = QAccessible::queryAccessibleInterface(Object);
+    return Interface ? Interface->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
 TEST(MessageBox, AHugeTextScrollsInsideABoxThatFitsTheScreen)
 {
     // A hand-edited alarm may hold a megabyte of text, in one paragraph or in many lines.
     const QString Words = QStringLiteral("tea is ready ").repeated(80'000);
     const QString Lines = QStringLiteral("line of an alarm text\n").repeated(48'000);
     const QString Unbroken = QString(1'000'000, QLatin1Char('x'));
-    for (const QString *Text : {&Words, &Lines, &Unbroken}) {
-        SCOPED_TRACE(Text->left(12).toStdString());
-        ASSERT_GE(Text->size(), 1'000'000);
-        const auto Box = CreateMsgBox(*Text, MB_ICONINFORMATION);
+    const QString Mixed = QStringLiteral("\nTea is ready.\n\n") + QStringLiteral("and the kettle ").repeated(20'000) +
+                          QStringLiteral("\n") + QString(10'000, QLatin1Char('y')) + QStringLiteral("\nshort\n") +
+                          QStringLiteral("word ").repeated(100'000);
+    const struct {
+        const QString *Text;
+        QString Name;  // what a screen reader names the field by
+    } Cases[] = {
+        {&Words, QStringLiteral("tea is ready ").repeated(8).left(100) + QChar(0x2026)},
+        {&Lines, QStringLiteral("line of an alarm text") + QChar(0x2026)},
+        {&Unbroken, QString(100, QLatin1Char('x')) + QChar(0x2026)},
+        {&Mixed, QStringLiteral("Tea is ready.") + QChar(0x2026)},
+    };
+    for (const auto &C : Cases) {
+        const QString &Text = *C.Text;
+        SCOPED_TRACE(Text.left(16).toStdString());
+        ASSERT_GE(Text.size(), 500'000);
+        const auto Box = CreateMsgBox(Text, MB_ICONINFORMATION);
         Box->show();
         QCoreApplication::processEvents();
         const QRect Area = Box->screen()->availableGeometry();
@@ -164,14 +218,11 @@ TEST(MessageBox, AHugeTextScrollsInsideABoxThatFitsTheScreen)
         ASSERT_NE(Field, nullptr);
         EXPECT_TRUE(Field->isVisible());
         // The whole text, as typed; a paragraph longer than a few thousand characters
-        // is shown in parts, each on a line of its own.
+        // is shown in parts, each on a line of its own, and no more of them than needed.
         const QString Shown = Field->toPlainText();
-        if (Text == &Lines) {
-            EXPECT_EQ(Shown, *Text);
-        } else {
-            EXPECT_EQ(QString(Shown).remove(QLatin1Char('\n')), *Text);
-            EXPECT_LT(Shown.count(QLatin1Char('\n')), Text->size() / 2000);
-        }
+        ExpectParagraphsSplitWithin(Shown, Text, 4096);
+        EXPECT_LT(Shown.count(QLatin1Char('\n')) - Text.count(QLatin1Char('\n')), Text.size() / 2000);
+        EXPECT_EQ(AccessibleName(Field), C.Name);
         EXPECT_TRUE(Field->isReadOnly());
         EXPECT_GT(Field->verticalScrollBar()->maximum(), 0) << "it scrolls";
         EXPECT_EQ(Box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->isVisible(), false);
@@ -183,6 +234,9 @@ TEST(MessageBox, AHugeTextScrollsInsideABoxThatFitsTheScreen)
         EXPECT_FALSE(Box->isVisible());
         EXPECT_EQ(MsgBoxResult(*Box), IDOK);
     }
+    // An ordinary box is named by its text, through its label.
+    const auto Ordinary = CreateMsgBox(QStringLiteral("Tea is ready."), MB_ICONINFORMATION);
+    EXPECT_EQ(AccessibleName(Ordinary->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))), QStringLiteral("Tea is ready."));
 }
 
 TEST(MessageBox, ATextThatFitsIsTheBoxsOwnLabel)

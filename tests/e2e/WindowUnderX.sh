@@ -5,46 +5,21 @@
 # which saves; minimised under a window manager it hides in the tray with its balloon
 # beside the icon. From a program folder of its own: SIGTERM during a sound import ends it
 # at once, saved, with no converter left; a program file replaced while it runs (as an
-# upgrade does) is still the one the autostart entry starts; a save that fails at exit
-# is reported in one box while the closed window stays closed, the other file is saved,
-# and the exit code is 1.
+# upgrade does) is still the one the autostart entry starts, and one whose folder is moved
+# while it runs is started from the new place; a save that fails at exit is reported in
+# one box while the closed window stays closed, the other file is saved, and the exit
+# code is 1.
 #   tests/e2e/WindowUnderX.sh <peltaro>
 set -euo pipefail
+. "$(dirname "$0")/../../tools/xserver.sh"
 PELTARO=$(realpath "$1")
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+trap 'xserver_stop; rm -rf "$WORK"' EXIT
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export PELTARO WORK
-# A display number of our own: one with no lock file and no socket, named or abstract,
-# in this network namespace (a machine or container may share the abstract sockets of
-# a host's :0 without its lock file, and a client tries the abstract socket first).
-# The server names the number once it listens; a number taken meanwhile is tried again.
-display_free() {
-  [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ] &&
-    ! grep -q "/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
-}
-XVFB=
-trap 'rm -rf "$WORK"' EXIT
-for _ in $(seq 20); do
-  N=$((100 + RANDOM % 900))
-  display_free "$N" || continue
-  : >"$WORK/display"
-  Xvfb ":$N" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  XVFB=$!
-  trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
-  for _ in $(seq 200); do
-    [ -s "$WORK/display" ] && break
-    kill -0 $XVFB 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -s "$WORK/display" ] && DISPLAY=":$N" xdpyinfo >/dev/null 2>&1; then break; fi
-  kill $XVFB 2>/dev/null || true; wait $XVFB 2>/dev/null || true
-  XVFB=
-done
-[ -n "$XVFB" ] || { cat "$WORK/xvfb.log" >&2; echo "FAIL: no X server" >&2; exit 1; }
-export DISPLAY=":$N"
+xserver_start "$WORK" 1024x768x24 || exit 1
 bash -euo pipefail -c '
 fail() { echo "FAIL: $* (X server $DISPLAY, its log follows)" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
 DATA="$HOME/Documents/Quorinex Peltaro"
@@ -165,7 +140,15 @@ stop $P
 ENTRY="$XDG_CONFIG_HOME/autostart/Quorinex Peltaro.desktop"
 grep -qxF "Exec=\"$APP/peltaro\" /StartUp" "$ENTRY" || fail "autostart entry after an upgrade: $(grep Exec "$ENTRY")"
 
-# 4c. "SoundList.xml" cannot be written at exit: one "Application Error" box, while which
+# 4c. The program folder moved while the program runs: the autostart entry names the new place.
+"$APP/peltaro" & P=$!
+wait_for visible || fail "no window before the folder is moved"
+mv "$APP" "$WORK/moved app"
+stop $P
+mv "$WORK/moved app" "$APP"
+grep -qxF "Exec=\"$WORK/moved app/peltaro\" /StartUp" "$ENTRY" || fail "autostart entry after a move: $(grep Exec "$ENTRY")"
+
+# 4d. "SoundList.xml" cannot be written at exit: one "Application Error" box, while which
 #     the closed window stays closed and a second start ends with 0; "Configures.xml" is
 #     saved; the exit code is 1.
 rm -f "$DATA/Configures.xml"

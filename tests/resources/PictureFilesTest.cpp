@@ -52,6 +52,9 @@ QFont TimeTextFont()
     return Font;
 }
 
+// How far in from the dial's right and bottom edges the clock face's time text stands.
+constexpr int ClockRight = 6, ClockBottom = 3;
+
 // The window colours of a light and of a dark desktop palette.
 const QRgb LightWindow = qRgb(0xEF, 0xEF, 0xEF);
 const QRgb DarkWindow = qRgb(0x2A, 0x2A, 0x2A);
@@ -345,17 +348,17 @@ TEST(PictureFiles, TimeTextBoxesAreCalmAndReadableOnLightAndDarkWindows)
     const QRectF Ink = Metrics.tightBoundingRect(QStringLiteral("00:00"));
     const double Advance = Metrics.horizontalAdvance(QStringLiteral("00:00"));
     ASSERT_GT(Advance, 20);
-    const double Baseline = 400 - Metrics.descent();
     const QRgb Text = qRgb(0x60, 0x20, 0x10);
     const struct {
         const char *Name;
-        double Left;
-    } Cases[] = {{"Dashboard.png", (400 - Advance) / 2}, {"Dial.png", 400 - Advance}};
+        double Left, Bottom;
+    } Cases[] = {{"Dashboard.png", (400 - Advance) / 2, 400}, {"Dial.png", 400 - ClockRight - Advance, 400 - ClockBottom}};
     for (const auto &C : Cases) {
         const QImage Face = Load(C.Name);
         ASSERT_FALSE(Face.isNull());
         // Where the glyphs stand, with room for another measure of the text than ours.
-        const QRect Box = Ink.translated(C.Left, Baseline).toAlignedRect().adjusted(-3, -2, 3, 0) & Face.rect();
+        const QRect Box =
+            Ink.translated(C.Left, C.Bottom - Metrics.descent()).toAlignedRect().adjusted(-3, -2, 3, 0) & Face.rect();
         for (const QRgb Window : {LightWindow, DarkWindow}) {
             SCOPED_TRACE(QStringLiteral("%1 on %2").arg(QLatin1String(C.Name), QColor(Window).name()).toStdString());
             double Darkest = 1, Lightest = 0;
@@ -368,5 +371,41 @@ TEST(PictureFiles, TimeTextBoxesAreCalmAndReadableOnLightAndDarkWindows)
             EXPECT_GE((Darkest + 0.05) / (Luminance(Text) + 0.05), 7.0) << "contrast with the text";
             EXPECT_LE(Lightest - Darkest, 0.12) << "marks or edges under the text";
         }
+    }
+}
+
+TEST(PictureFiles, TheClockFacesTimePlateHasABorderOnEverySideWithinTheDial)
+{
+    // From the middle of the time text outwards, each way meets the plate's border, a line
+    // darker than the plate, before it leaves the dial.
+    const QImage Face = Load("Dial.png");
+    ASSERT_EQ(Face.size(), QSize(400, 400));
+    const QFontMetricsF Metrics(TimeTextFont());
+    const QRectF Ink = Metrics.tightBoundingRect(QStringLiteral("00:00"))
+                           .translated(400 - ClockRight - Metrics.horizontalAdvance(QStringLiteral("00:00")),
+                                       400 - ClockBottom - Metrics.descent());
+    const QPoint Middle = Ink.center().toPoint();
+    const QRgb Plate = Face.pixel(Middle.x(), static_cast<int>(Ink.bottom()) + 2);
+    ASSERT_EQ(qAlpha(Plate), 255) << "the plate lies under the text";
+    const struct {
+        const char *Side;
+        QPoint From, Step;
+    } Sides[] = {
+        {"right", QPoint(static_cast<int>(Ink.right()) + 1, Middle.y()), QPoint(1, 0)},
+        {"bottom", QPoint(Middle.x(), static_cast<int>(Ink.bottom()) + 1), QPoint(0, 1)},
+        {"left", QPoint(static_cast<int>(Ink.left()) - 1, Middle.y()), QPoint(-1, 0)},
+        {"top", QPoint(Middle.x(), static_cast<int>(Ink.top()) - 1), QPoint(0, -1)},
+    };
+    for (const auto &S : Sides) {
+        SCOPED_TRACE(S.Side);
+        bool Border = false;
+        int Room = 0;  // plate pixels between the glyphs and the border
+        for (QPoint P = S.From; Face.rect().contains(P) && !Border; P += S.Step) {
+            const QRgb Pixel = Face.pixel(P);
+            Border = qAlpha(Pixel) == 255 && Luminance(Pixel) < Luminance(Plate) - 0.15;
+            Room += !Border;
+        }
+        EXPECT_TRUE(Border) << "the plate runs to the dial's edge with no border";
+        EXPECT_GE(Room, 2) << "the border touches the glyphs";
     }
 }

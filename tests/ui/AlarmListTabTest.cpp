@@ -303,6 +303,42 @@ TEST_F(AlarmTab, RenameInPlaceTakesAnyTextEvenEmpty)
     EXPECT_EQ(AlarmList[1]->m_Name, QStringLiteral("Other"));
 }
 
+TEST_F(AlarmTab, AStoredNameLongerThanALineEditsDefaultLimitSurvivesBothEditorsWhole)
+{
+    // A hand-edited file may hold a name of any length; a line edit keeps 32,767 characters
+    // unless told otherwise, and whatever it holds is written back with OK or Enter.
+    const QString Long = QStringLiteral("tea is ready ").repeated(3'100);
+    ASSERT_GT(Long.size(), 40'000);
+    AddAlarm(Long);
+    MakeTab();
+    Select(0);
+
+    // The alarm editor, another field changed so that OK is enabled.
+    OnModalEditor([](TfrmEdit &E) {
+        Choose(E.cmbMinute, 7);
+        QTest::mouseClick(E.btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(Tab->btnEdit, Qt::LeftButton);
+    ASSERT_TRUE(EditorFound);
+    EXPECT_EQ(AlarmList[0]->m_Minute, 7);
+    EXPECT_EQ(AlarmList[0]->m_Name.size(), Long.size()) << "after the alarm editor";
+    EXPECT_TRUE(AlarmList[0]->m_Name == Long);
+
+    // The view's own editor, opened and left with Enter, the name untouched.
+    AlarmList[0]->m_Name = Long;
+    Tab->ListView1->setCurrentIndex(Tab->Model()->index(0, 0));
+    QTest::keyClick(Tab->ListView1, Qt::Key_F2);
+    QLineEdit *Line = nullptr;
+    for (QLineEdit *Open : Tab->ListView1->viewport()->findChildren<QLineEdit *>())
+        if (Open->isVisible())
+            Line = Open;
+    ASSERT_NE(Line, nullptr);
+    QTest::keyClick(Line, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits from the queue
+    EXPECT_EQ(AlarmList[0]->m_Name.size(), Long.size()) << "after the editor in place";
+    EXPECT_TRUE(AlarmList[0]->m_Name == Long);
+}
+
 TEST_F(AlarmTab, DeleteAsksFirstAndKeepsRowsOnTheirAlarms)
 {
     AddAlarm(QStringLiteral("A"), rmEveryDay, 10);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,31 @@ TEST(AutoStart, TheExecLineStartsTheRightProgramWhateverItsPath)
     }
 }
 
+TEST(AutoStart, TheEntryNamesWhereTheProgramIsNowUnlessItsFileIsGone)
+{
+    TestHome Home;
+    const QString Start = Home.Path() + "/app/peltaro";
+    const QString Moved = Home.Path() + "/moved app/peltaro";
+    QDir().mkpath(QFileInfo(Moved).absolutePath());
+    QFile Program(Moved);
+    ASSERT_TRUE(Program.open(QIODevice::WriteOnly));
+    Program.close();
+    QDir().mkpath(Home.Path() + "/a folder");
+    const struct {
+        const char *What;
+        QString Now, Expected;
+    } Cases[] = {
+        {"moved while it ran", Moved, Moved},
+        {"replaced by an upgrade", Start + " (deleted)", Start},
+        {"moved, then replaced", Moved + " (deleted)", Start},
+        {"its name unreadable", QString(), Start},
+        {"named where nothing is", Home.Path() + "/gone/peltaro", Start},
+        {"named where a folder is", Home.Path() + "/a folder", Start},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(AutoStartProgram(Start, C.Now), C.Expected) << C.What;
+}
+
 TEST(AutoStart, TheEntryFollowsTheOptionAndHonoursTheConfigFolder)
 {
     TestHome Home;
@@ -107,7 +133,7 @@ TEST(AutoStart, TheEntryFollowsTheOptionAndHonoursTheConfigFolder)
     EXPECT_FALSE(QFile::exists(Entry));
 
     Options.StartUp = true;
-    // The program file as it was at start: by the exit an upgrade may have replaced it.
+    // Started from elsewhere: the entry names where the running program is now.
     const QString SavedExeName = ExeName;
     ExeName = QStringLiteral("/opt/peltaro/peltaro");
     UpdateAutoStart();
@@ -115,7 +141,7 @@ TEST(AutoStart, TheEntryFollowsTheOptionAndHonoursTheConfigFolder)
     ASSERT_TRUE(QFile::exists(Entry));
     const QStringList Args = ReadExec(ExecValueIn(Entry));
     ASSERT_EQ(Args.size(), 2);
-    EXPECT_EQ(Args[0], "/opt/peltaro/peltaro") << "the program that started";
+    EXPECT_EQ(Args[0], QFileInfo("/proc/self/exe").canonicalFilePath()) << "the program as it is at exit";
     EXPECT_EQ(Args[1], "/StartUp");
     QSettings Desktop(Entry, QSettings::IniFormat);
     EXPECT_EQ(Desktop.value("Desktop Entry/Type").toString(), "Application");

@@ -288,7 +288,8 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("1"));
         Start(First, Folder, {}, Extra);
         QString Seen;
-        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        // Three seconds set, one counted down: the rest runs out while the box is open.
+        ASSERT_TRUE(WaitForLine(First, QStringLiteral("countdown running"), Seen)) << Seen.toStdString();
         for (const QString &Name : C.Unwritable)
             ASSERT_TRUE(QDir().mkpath(DataFile(Name)));
         ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
@@ -392,4 +393,48 @@ TEST_F(Entry, ASecondStartAsksTheFirstAndEndsWithoutLoadingOrSaving)
     ::kill(static_cast<pid_t>(Next.processId()), SIGTERM);
     EXPECT_TRUE(Next.waitForFinished(30000));
     EXPECT_EQ(Next.exitCode(), 0);
+}
+
+TEST_F(Entry, AHandWrittenAlertTextLongerThanALineEditsLimitSurvivesARunUnchanged)
+{
+    // Past 32,767 characters, Qt's default limit for a line edit.
+    const QByteArray Text = QByteArray("tea is ready ").repeated(3'100) + "end";
+    ASSERT_GT(Text.size(), 40'000);
+    const QByteArray Stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Peltaro version=\"1\"><AlertText>true</AlertText>"
+                              "<AlertTextString>" + Text + "</AlertTextString></Peltaro>";
+    WriteFile(DataFile("Configures.xml"), Stored);
+    ProgramFolder Folder;
+    QProcess Process;
+    Start(Process, Folder);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    EXPECT_EQ(Process.exitCode(), 0);
+    const QByteArray Saved = ReadFile(DataFile("Configures.xml"));
+    const qsizetype From = Saved.indexOf("<AlertTextString>") + qsizetype(sizeof "<AlertTextString>") - 1;
+    const qsizetype To = Saved.indexOf("</AlertTextString>");
+    ASSERT_GT(To, From) << Saved.left(200).toStdString();
+    EXPECT_EQ(To - From, Text.size());
+    EXPECT_TRUE(Saved.mid(From, To - From) == Text) << "the text as written by hand";
+}
+
+TEST_F(Entry, SigpipeLeavesTheProgramRunningAndALaterEndSaves)
+{
+    // A write to a socket or pipe whose other end is gone raises SIGPIPE; by default it ends
+    // the process at once, with nothing saved.
+    ProgramFolder Folder;
+    QProcess Process;
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+    Start(Process, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    ::kill(static_cast<pid_t>(Process.processId()), SIGPIPE);
+    EXPECT_FALSE(Process.waitForFinished(1000)) << "ended by SIGPIPE";
+    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Process.exitCode(), 0);
+    EXPECT_TRUE(ReadFile(DataFile("Configures.xml")).contains("<Tray>false</Tray>")) << "saved at the end";
 }

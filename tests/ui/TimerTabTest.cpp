@@ -532,12 +532,16 @@ TEST_F(DialPicture, TimeTextSitsInItsBox)
     EXPECT_NEAR(OnDashboard.center().x(), 199.5, 2.5) << "centred";
     EXPECT_LE(OnDashboard.width(), std::ceil(W) + 1);
 
+    // In the clock face it stands in the bottom-right corner, a few pixels in, where the
+    // face's plate has room for it within its border.
     const QImage Clock = Compose(true, 1800);
     const QRect OnClock = ChangedBelow(Clock, Face(true), Top - 20);
     ASSERT_FALSE(OnClock.isEmpty());
-    EXPECT_GE(OnClock.top(), Top);
-    EXPECT_GE(OnClock.right(), 400 - 4) << "at the right edge";
-    EXPECT_GE(OnClock.left(), static_cast<int>(400 - W) - 1);
+    EXPECT_GE(OnClock.top(), Top - ClockTextInsetBottom);
+    EXPECT_LE(OnClock.bottom(), 400 - ClockTextInsetBottom);
+    EXPECT_GE(OnClock.right(), 400 - ClockTextInsetRight - 4) << "at the right";
+    EXPECT_LT(OnClock.right(), 400 - ClockTextInsetRight);
+    EXPECT_GE(OnClock.left(), static_cast<int>(400 - ClockTextInsetRight - W) - 1);
     // The text's own colour is there.
     bool Ink = false;
     for (int Y = OnClock.top(); Y <= OnClock.bottom() && !Ink; ++Y)

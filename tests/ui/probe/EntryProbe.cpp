@@ -14,7 +14,9 @@
 // PROBE_PLAY_SOUND=1 starts an alarm sound; whether it still plays is reported when the
 // message loop ends and whenever a file takes its saved name.
 //
-// PROBE_COUNTDOWN=1 starts a two-second countdown with the tick off. PROBE_ERROR_WAIT=1
+// PROBE_COUNTDOWN=1 starts a three-second countdown with the tick off, as a user does (the
+// seconds typed into their field, then Start), and reports "countdown running" once it has
+// counted its first second down. PROBE_ERROR_WAIT=1
 // keeps the "Application Error" report open for three seconds, as a person reading the
 // box would, and reports "the closed window came back" if the main window shows meanwhile.
 #include "AlarmPlayer.h"
@@ -160,8 +162,23 @@ int main(int argc, char **argv)
             TfrmQuorinexPeltaro *Form = frmQuorinexPeltaro;
             if (Form->OptionsPage->cbxTick->isChecked())
                 Form->OptionsPage->cbxTick->click();
-            Form->Timer->udSecond->setValue(2);
-            QTest::mouseClick(Form->Timer->btnStart, Qt::LeftButton);
+            TimerTab *Timer = Form->Timer;
+            if (!Timer->udSecond->isVisible())
+                QTest::mouseClick(Timer->btnExpand, Qt::LeftButton);  // the fields are in the expanded panel
+            QTest::mouseClick(Timer->Edit2, Qt::LeftButton);
+            QTest::keyClick(Timer->Edit2, Qt::Key_A, Qt::ControlModifier);  // the 0 typed over
+            QTest::keyClicks(Timer->Edit2, QStringLiteral("3"));
+            if (!Timer->btnStart->isEnabled())
+                std::fprintf(stderr, "Start is disabled\n");
+            QTest::mouseClick(Timer->btnStart, Qt::LeftButton);
+            auto *Watch = new QTimer(qApp);
+            QObject::connect(Watch, &QTimer::timeout, [Watch, Timer] {
+                if (Timer->udSecond->value() == 2) {
+                    std::fprintf(stderr, "countdown running\n");
+                    Watch->stop();
+                }
+            });
+            Watch->start(20);
         }
         if (QApplication::windowIcon().pixmap(QSize(32, 32)).isNull())
             std::fprintf(stderr, "no program icon\n");
