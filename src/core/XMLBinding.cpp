@@ -498,7 +498,8 @@ public:
             SaveStep(TSaveStep::TemporaryMade, FTemp);
             if (!LockedAndNamed(Error)) {
                 // Another save's clean-up took the new file for a stale one between its
-                // making and its locking: it is gone, or about to go.
+                // making and its locking: it is gone, or about to go. Gone it must be
+                // either way, for no failed save may leave its file behind.
                 Discard();
             }
         }
@@ -562,10 +563,10 @@ private:
     static constexpr std::size_t BufferSize = 64 * 1024;
 
     // The lock tells other saves' clean-up that this temporary file is being written. Only
-    // "already locked" means that clean-up holds it; a file system that refuses locks
-    // (ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL...) is saved to without one, as before locks
-    // came in, and its clean-up removes nothing. False, with Error set, when the new file
-    // is not to be used.
+    // "already locked" means that a clean-up holds it. On a file system that refuses locks
+    // (ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL...) the file is written without one, as saves were
+    // before locks came in; no clean-up there can lock it to remove it. False, with Error
+    // set, when the new file is not to be used.
     bool LockedAndNamed(int &Error)
     {
         FLocked = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
