@@ -537,12 +537,22 @@ TEST_F(DataFiles, TheNewFileStaysLockedUntilItHasTheFilesName)
     for (const TFile &F : Files) {
         SCOPED_TRACE(F.Name);
         int Stops = 0;
-        const TSaveStops Stop([&](TSaveStep Step, const QByteArray &) {
-            if (Step == TSaveStep::Renaming && Stops++ == 0)
-                SaveAsAnotherProcess(F);  // whose clean-up must take ours for one being written
+        int Holding = 0;
+        const TSaveStops Stop([&](TSaveStep Step, const QByteArray &Path) {
+            if (Step != TSaveStep::Renaming || Stops++ > 0)
+                return;
+            // What holds the lock is not handed to a program started meanwhile (the converter).
+            const QDir Fds(QStringLiteral("/proc/self/fd"));
+            for (const QString &Fd : Fds.entryList(QDir::Files | QDir::System))
+                if (QFile::encodeName(QFile::symLinkTarget(Fds.filePath(Fd))) == Path) {
+                    ++Holding;
+                    EXPECT_NE(::fcntl(Fd.toInt(), F_GETFD) & FD_CLOEXEC, 0);
+                }
+            SaveAsAnotherProcess(F);  // whose clean-up must take ours for one being written
         });
         ASSERT_NO_THROW(F.Save());
         EXPECT_EQ(Stops, 1);
+        EXPECT_EQ(Holding, 1);
         EXPECT_EQ(DataFolderEntries(), QStringList{F.Name});
         ASSERT_TRUE(QFile::remove(F.Path()));
     }
