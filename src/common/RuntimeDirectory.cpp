@@ -10,12 +10,15 @@ namespace peltaro {
 
 namespace {
 
+// Also one in which its owner may make names: a folder made read-only (0500) cannot hold
+// a lock file or a socket, and would keep the program from both.
 bool IsPrivateDirectory(const std::string &Path)
 {
     struct stat St;
     if (::lstat(Path.c_str(), &St) != 0)
         return false;
-    return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
+           (St.st_mode & (S_IWUSR | S_IXUSR)) == (S_IWUSR | S_IXUSR);
 }
 
 std::string AbsoluteVariable(const char *Name)
@@ -40,6 +43,11 @@ std::string UserRuntimeDirectory(bool Create)
     // guard: it counts as no runtime folder at all.
     if (const std::string Runtime = AbsoluteVariable("XDG_RUNTIME_DIR"); !Runtime.empty() && IsPrivateDirectory(Runtime))
         return Runtime;
+    return FallbackRuntimeDirectory(Create);
+}
+
+std::string FallbackRuntimeDirectory(bool Create)
+{
     std::string Cache = AbsoluteVariable("XDG_CACHE_HOME");
     if (Cache.empty()) {
         const std::string Home = AbsoluteVariable("HOME");

@@ -6,11 +6,16 @@
 namespace peltaro {
 
 // $XDG_RUNTIME_DIR when it is a real directory (not a link) owned by this user that nobody
-// else may enter. Otherwise "quorinex-peltaro-<host>" in the user's cache folder
-// ($XDG_CACHE_HOME, else ~/.cache), made when Create is set: only the user can make a name
-// there, where under /tmp anyone could take the name first and keep the program out of it.
-// The host name keeps machines that share a home apart. That folder too is used only when
-// it is such a private directory; otherwise the result is empty.
+// else may enter and in which the user may make names. Otherwise "quorinex-peltaro-<host>"
+// in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made when Create is set:
+// only the user can make a name there, where under /tmp anyone could take the name first
+// and keep the program out of it. The host name keeps machines that share a home apart.
+// That folder too is used only when it is such a private directory; otherwise the result
+// is empty.
 std::string UserRuntimeDirectory(bool Create);
+
+// That folder of the cache folder alone, for when a file cannot be made in $XDG_RUNTIME_DIR
+// (a full file system, say); empty as above.
+std::string FallbackRuntimeDirectory(bool Create);
 
 } // namespace peltaro

@@ -212,11 +212,21 @@ bool IsTemporaryOf(std::string_view Name, std::string_view Base)
            std::all_of(Hex.begin(), Hex.end(), [](char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); });
 }
 
+SaveStepHook ActiveSaveStepHook;
+
+void SaveStep(TSaveStep Step, const QByteArray &Path)
+{
+    if (ActiveSaveStepHook)
+        ActiveSaveStepHook(Step, Path);
+}
+
 // A save killed half-way leaves its new text under the temporary name; the next save of
 // the same file removes it. Only regular files of that naming, of this file and of this
 // user, are removed, and only those nobody holds locked: each save keeps a lock on its own
 // temporary file while it writes it, and another process may be saving into the same
-// folder (two instances ending together at a log-out).
+// folder (two instances ending together at a log-out). Where the file system refuses
+// locks, a stale file cannot be told from one being written: every one stays. The saves
+// there still leave none of their own, so only a killed save leaves one.
 void RemoveStaleTemporaries(const QByteArray &Folder, const QByteArray &Base)
 {
     DIR *Dir = ::opendir(Folder.constData());
@@ -229,12 +239,11 @@ void RemoveStaleTemporaries(const QByteArray &Folder, const QByteArray &Base)
         if (!IsTemporaryOf(Entry->d_name, BaseName) ||
             ::fstatat(::dirfd(Dir), Entry->d_name, &Named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Named.st_mode))
             continue;
-        const int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        int Fd = ::openat(::dirfd(Dir), Entry->d_name, O_RDONLY | Flags);
-        if (Fd < 0)
-            Fd = ::openat(::dirfd(Dir), Entry->d_name, O_WRONLY | Flags);
+        // Open for writing: over NFS an exclusive lock is refused on a descriptor that is not.
+        const int Fd = ::openat(::dirfd(Dir), Entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (Fd < 0)
             continue;
+        SaveStep(TSaveStep::StaleOpened, Folder + '/' + Entry->d_name);
         // Still the same file under that name once locked: not one made meanwhile.
         if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && Held.st_uid == ::geteuid() &&
             ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
@@ -476,23 +485,32 @@ public:
         FFolder = QFile::encodeName(TargetInfo.absolutePath());
         const QByteArray Base = QFile::encodeName(TargetInfo.fileName());
         RemoveStaleTemporaries(FFolder, Base);
+        int Error = 0;
         for (int Try = 0; Try < 100 && FFd < 0; ++Try) {
             FTemp = FFolder + "/." + Base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
             FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (FFd < 0 && errno != EEXIST)
-                break;
-            if (FFd >= 0 && !LockedAndNamed()) {
-                // Another save's clean-up took the new file for a stale one between
-                // its making and its locking: it is gone, or about to go.
-                ::close(FFd);
-                FFd = -1;
-                errno = EEXIST;
+            if (FFd < 0) {
+                Error = errno;
+                if (Error == EEXIST)
+                    continue;
+                Fail("creating the new file", Error);
+            }
+            SaveStep(TSaveStep::TemporaryMade, FTemp);
+            if (!LockedAndNamed(Error)) {
+                // Another save's clean-up took the new file for a stale one between its
+                // making and its locking: it is gone, or about to go. Gone it must be
+                // either way, for no failed save may leave its file behind.
+                Discard();
             }
         }
         if (FFd < 0)
-            Fail("creating the new file", errno);
+            Fail("creating the new file", Error);
         // The lock lasts until the file has its final name, after the writing end is closed.
-        FLock = ::dup(FFd);
+        if (FLocked && (FLock = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0)) < 0) {
+            Error = errno;
+            Discard();
+            Fail("locking the new file", Error);
+        }
         if (HasOld)
             ::fchmod(FFd, Old.st_mode & 07777);  // the permissions the user gave the file stay
         FBuffer.reserve(BufferSize);
@@ -529,6 +547,7 @@ public:
         FFd = -1;
         if (Closed != 0)
             Fail("closing", errno);
+        SaveStep(TSaveStep::Renaming, FTemp);
         if (::rename(FTemp.constData(), FTarget.constData()) != 0)
             Fail("replacing the file", errno);
         FCommitted = true;
@@ -543,11 +562,36 @@ public:
 private:
     static constexpr std::size_t BufferSize = 64 * 1024;
 
-    // The lock tells other saves' clean-up that this temporary file is being written.
-    bool LockedAndNamed() const
+    // The lock tells other saves' clean-up that this temporary file is being written. Only
+    // "already locked" means that a clean-up holds it. On a file system that refuses locks
+    // (ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL...) the file is written without one, as saves were
+    // before locks came in; no clean-up there can lock it to remove it. False, with Error
+    // set, when the new file is not to be used.
+    bool LockedAndNamed(int &Error)
     {
+        FLocked = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+        if (!FLocked && errno == EWOULDBLOCK) {
+            Error = errno;
+            return false;
+        }
         struct stat St {};
-        return ::flock(FFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(FFd, &St) == 0 && St.st_nlink > 0;
+        if (::fstat(FFd, &St) != 0 || St.st_nlink == 0) {
+            Error = EEXIST;
+            return false;
+        }
+        return true;
+    }
+
+    // The new file is closed and its name removed, unless the name leads elsewhere by now.
+    void Discard()
+    {
+        struct stat Made {}, Named {};
+        if (::fstat(FFd, &Made) == 0 && Made.st_nlink > 0 && ::lstat(FTemp.constData(), &Named) == 0 &&
+            Named.st_dev == Made.st_dev && Named.st_ino == Made.st_ino)
+            ::unlink(FTemp.constData());
+        ::close(FFd);
+        FFd = -1;
+        FLocked = false;
     }
 
     void Flush()
@@ -578,11 +622,14 @@ private:
     QByteArray FTarget, FTemp, FFolder;
     int FFd = -1;
     int FLock = -1;
+    bool FLocked = false;
     std::string FBuffer;
     const char *FFailedStep = nullptr;
     int FError = 0;
     bool FCommitted = false;
 };
+
+void SetSaveStepHook(SaveStepHook Hook) { ActiveSaveStepHook = std::move(Hook); }
 
 TXMLFileWriter::TXMLFileWriter(std::shared_ptr<TXMLDocument> Document, const QString &FileName)
     : FDocument(std::move(Document)), FFile(std::make_unique<TSafeFile>(FileName))

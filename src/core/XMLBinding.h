@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,16 @@ private:
     std::unique_ptr<TSafeFile> FFile;
     bool FStarted = false;  // the declaration and the root's start tag are written
 };
+
+// The moments of a save at which another process saving into the same folder can act
+// upon its files. A test stops a save there to act as that process would.
+enum class TSaveStep {
+    TemporaryMade,  // the new file exists under its temporary name, not locked yet
+    Renaming,       // the new file is written and closed, about to take the file's name
+    StaleOpened,    // the clean-up has opened another save's temporary file, not locked yet
+};
+using SaveStepHook = std::function<void(TSaveStep Step, const QByteArray &Path)>;
+void SetSaveStepHook(SaveStepHook Hook);  // an empty hook lets saves run through
 
 // The binding of a document's root element; the binding keeps the document alive.
 template <typename TBinding>

@@ -2,6 +2,7 @@
 
 #include "RuntimeDirectory.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -20,9 +21,11 @@ namespace {
 
 constexpr char ShowRequest = 'S';
 
-QString Folder()
+// The lock file in Folder, or -1 with errno set.
+int OpenLockFile(const QString &Folder, const QString &WindowClass)
 {
-    return QString::fromStdString(UserRuntimeDirectory(true));
+    const QByteArray Path = QFile::encodeName(Folder + QLatin1Char('/') + WindowClass + QStringLiteral(".lock"));
+    return ::open(Path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 // Running unguarded is allowed, but never silently: two instances fire every alarm twice.
@@ -44,28 +47,41 @@ TSingleInstance::~TSingleInstance()
 
 QString TSingleInstance::SocketPath() const
 {
-    const QString Dir = Folder();
-    return Dir.isEmpty() ? QString() : Dir + QLatin1Char('/') + FWindowClass;
+    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + FWindowClass;
 }
 
 bool TSingleInstance::Acquire()
 {
-    const QString Dir = Folder();
-    if (Dir.isEmpty()) {
+    FFolder = QString::fromStdString(UserRuntimeDirectory(true));
+    if (FFolder.isEmpty()) {
         SayUnguarded("no private runtime folder");
         return true;
     }
-    const QByteArray Path = (Dir + QLatin1Char('/') + FWindowClass + QStringLiteral(".lock")).toLocal8Bit();
-    FLockFile = ::open(Path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FLockFile = OpenLockFile(FFolder, FWindowClass);
     if (FLockFile < 0) {
-        SayUnguarded(std::strerror(errno));
-        return true;
+        // A runtime folder that cannot hold the file (full, or read-only): the cache folder's
+        // private one, which every start tries in the same order and so agrees on.
+        const int Error = errno;
+        const QString Fallback = QString::fromStdString(FallbackRuntimeDirectory(true));
+        if (!Fallback.isEmpty() && Fallback != FFolder)
+            FLockFile = OpenLockFile(Fallback, FWindowClass);
+        if (FLockFile < 0) {
+            SayUnguarded(std::strerror(Error));
+            return true;
+        }
+        FFolder = Fallback;
     }
     if (::flock(FLockFile, LOCK_EX | LOCK_NB) == 0)
         return true;
+    const int Error = errno;
     ::close(FLockFile);
     FLockFile = -1;
-    return false;
+    if (Error == EWOULDBLOCK)
+        return false;
+    // A file system that refuses locks (an NFS home without its lock daemon) tells nothing
+    // about another instance.
+    SayUnguarded(std::strerror(Error));
+    return true;
 }
 
 void TSingleInstance::Listen(std::function<void()> OnShow)

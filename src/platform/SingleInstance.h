@@ -23,7 +23,7 @@ public:
     static constexpr int IdleLimitMs = 3000;
 
     // Takes the lock; false when another process holds it. Without a private folder
-    // for the lock the program runs unguarded, as it would if the lock could not be made,
+    // for the lock, or where the lock cannot be made or taken, the program runs unguarded
     // and says so on stderr.
     bool Acquire();
 
@@ -41,6 +41,7 @@ public:
 
 private:
     QString FWindowClass;
+    QString FFolder;  // where the lock file is, and the socket beside it
     int FLockFile = -1;
     std::unique_ptr<QLocalServer> FServer;
 };

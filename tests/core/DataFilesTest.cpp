@@ -8,13 +8,16 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -404,4 +407,240 @@ TEST_F(DataFiles, TwoProcessesSavingIntoOneFolderAtOnceBothSucceed)
     EXPECT_EQ(WEXITSTATUS(Status), 0) << "saves failed in the other process";
     QStringList Expected = {"Configures.xml", "SoundList.xml"};
     EXPECT_EQ(DataFolderEntries(), Expected);
+}
+
+namespace {
+
+// flock fails as Mode says for as long as this lives (the test program is linked with the
+// library that makes it so; see RefuseLocks.cpp).
+class TRefusedLocks {
+public:
+    explicit TRefusedLocks(const char *Mode) { ::setenv("REFUSE_LOCKS", Mode, 1); }
+    ~TRefusedLocks() { ::unsetenv("REFUSE_LOCKS"); }
+    TRefusedLocks(const TRefusedLocks &) = delete;
+    TRefusedLocks &operator=(const TRefusedLocks &) = delete;
+};
+
+bool OtherSaveRuns = false;
+
+// Saves stop at each step and Act runs there, as another process would; none once this goes.
+class TSaveStops {
+public:
+    explicit TSaveStops(SaveStepHook Act)
+    {
+        SetSaveStepHook([Act = std::move(Act)](TSaveStep Step, const QByteArray &Path) {
+            if (!OtherSaveRuns)
+                Act(Step, Path);
+        });
+    }
+    ~TSaveStops() { SetSaveStepHook({}); }
+    TSaveStops(const TSaveStops &) = delete;
+    TSaveStops &operator=(const TSaveStops &) = delete;
+};
+
+// Another save of F, as another instance ending at the same time makes it; it does not stop.
+void SaveAsAnotherProcess(const TFile &F)
+{
+    OtherSaveRuns = true;
+    try {
+        F.Save();
+    } catch (...) {
+        OtherSaveRuns = false;
+        throw;
+    }
+    OtherSaveRuns = false;
+}
+
+void AddAlarms(int Count)
+{
+    for (int I = 0; I < Count; ++I) {
+        auto *A = new TPeltaro;
+        A->m_Name = QStringLiteral("Alarm %1").arg(I);
+        AlarmList.Add(A);
+    }
+}
+
+} // namespace
+
+TEST_F(DataFiles, WhereTheFileSystemRefusesLocksSavesGoOnWithoutThem)
+{
+    struct TCase {
+        const char *Error;
+        int Errno;
+    };
+    const TCase Cases[] = {{"ENOLCK", ENOLCK}, {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL}};
+    AddAlarms(300);
+    QByteArray Whole[2];
+    for (int I = 0; I < 2; ++I) {
+        Files[I].Save();
+        Whole[I] = ReadFile(Files[I].Path());
+        ASSERT_TRUE(QFile::remove(Files[I].Path()));
+    }
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Error);
+        const TRefusedLocks Refused(C.Error);
+        const int Probe = ::open(QFile::encodeName(DataPath).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(Probe, LOCK_EX | LOCK_NB), -1) << "flock is refused";
+        EXPECT_EQ(errno, C.Errno);
+        ::close(Probe);
+        // A killed save's file cannot be told from one being written without a lock: it stays.
+        const QString Left = DataPath + ".Configures.xml.1a2b.tmp";
+        WriteFile(Left, "left");
+        for (int I = 0; I < 2; ++I) {
+            SCOPED_TRACE(Files[I].Name);
+            for (int Save = 0; Save < 2; ++Save) {  // a new file, then one replaced
+                ASSERT_NO_THROW(Files[I].Save());
+                EXPECT_EQ(ReadFile(Files[I].Path()), Whole[I]);
+            }
+        }
+        EXPECT_EQ(DataFolderEntries(), (QStringList{".Configures.xml.1a2b.tmp", "Configures.xml", "SoundList.xml"}));
+        EXPECT_EQ(ReadFile(Left), "left");
+        for (const TFile &F : Files)
+            ASSERT_TRUE(QFile::remove(F.Path()));
+        ASSERT_TRUE(QFile::remove(Left));
+    }
+}
+
+TEST_F(DataFiles, ASaveThatFindsEachNewFileLockedByAnotherFailsAndLeavesNoneOfThem)
+{
+    for (const TFile &F : Files) {
+        SCOPED_TRACE(F.Name);
+        WriteFile(F.Path(), "before");
+        {
+            const TRefusedLocks Held("EWOULDBLOCK");
+            EXPECT_THROW(F.Save(), EXMLDocError);
+        }
+        EXPECT_EQ(ReadFile(F.Path()), "before");
+        EXPECT_EQ(DataFolderEntries(), QStringList{F.Name});
+        ASSERT_TRUE(QFile::remove(F.Path()));
+    }
+}
+
+TEST_F(DataFiles, OverNfsTheCleanUpLocksStaleFilesThroughADescriptorOpenForWriting)
+{
+    // There an exclusive lock on a descriptor open only for reading fails with EBADF.
+    const TRefusedLocks Nfs("NFS");
+    for (const TFile &F : Files) {
+        SCOPED_TRACE(F.Name);
+        const QString Stale = DataPath + "." + F.Name + ".1a2b.tmp";
+        WriteFile(Stale, "left");
+        F.Save();
+        EXPECT_EQ(DataFolderEntries(), QStringList{F.Name});
+        ASSERT_TRUE(QFile::remove(F.Path()));
+    }
+}
+
+// The moments at which another save acts, each forced by a stop in the save.
+TEST_F(DataFiles, TheNewFileStaysLockedUntilItHasTheFilesName)
+{
+    AddAlarms(20);
+    for (const TFile &F : Files) {
+        SCOPED_TRACE(F.Name);
+        int Stops = 0;
+        int Holding = 0;
+        const TSaveStops Stop([&](TSaveStep Step, const QByteArray &Path) {
+            if (Step != TSaveStep::Renaming || Stops++ > 0)
+                return;
+            // What holds the lock is not handed to a program started meanwhile (the converter).
+            const QDir Fds(QStringLiteral("/proc/self/fd"));
+            for (const QString &Fd : Fds.entryList(QDir::Files | QDir::System))
+                if (QFile::encodeName(QFile::symLinkTarget(Fds.filePath(Fd))) == Path) {
+                    ++Holding;
+                    EXPECT_NE(::fcntl(Fd.toInt(), F_GETFD) & FD_CLOEXEC, 0);
+                }
+            SaveAsAnotherProcess(F);  // whose clean-up must take ours for one being written
+        });
+        ASSERT_NO_THROW(F.Save());
+        EXPECT_EQ(Stops, 1);
+        EXPECT_EQ(Holding, 1);
+        EXPECT_EQ(DataFolderEntries(), QStringList{F.Name});
+        ASSERT_TRUE(QFile::remove(F.Path()));
+    }
+}
+
+TEST_F(DataFiles, ANewFileThatAnotherSavesCleanUpRemovedBeforeItWasLockedIsMadeAgain)
+{
+    AddAlarms(20);
+    for (const TFile &F : Files) {
+        SCOPED_TRACE(F.Name);
+        QList<QByteArray> Made;
+        const TSaveStops Stop([&](TSaveStep Step, const QByteArray &Path) {
+            if (Step != TSaveStep::TemporaryMade)
+                return;
+            Made << Path;
+            if (Made.size() == 1)
+                SaveAsAnotherProcess(F);  // its clean-up finds ours unlocked: stale, to its eyes
+        });
+        ASSERT_NO_THROW(F.Save());
+        ASSERT_EQ(Made.size(), 2) << "the first new file was taken away; a second one was made";
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(Made[0])));
+        EXPECT_EQ(DataFolderEntries(), QStringList{F.Name});
+        ASSERT_TRUE(QFile::remove(F.Path()));
+    }
+}
+
+TEST_F(DataFiles, TheCleanUpLeavesAFileMadeUnderTheStaleNameAfterItOpenedTheStaleOne)
+{
+    for (const TFile &F : Files) {
+        SCOPED_TRACE(F.Name);
+        const QString Name = DataPath + "." + F.Name + ".1a2b.tmp";
+        WriteFile(Name, "stale");
+        int Held = -1;
+        // Between the clean-up's opening and locking, the stale file goes (another clean-up
+        // removed it) and a new save makes and locks a file of the same name.
+        const TSaveStops Stop([&](TSaveStep Step, const QByteArray &Path) {
+            if (Step != TSaveStep::StaleOpened || Held >= 0)
+                return;
+            ASSERT_EQ(QFile::decodeName(Path), Name);
+            ASSERT_EQ(::unlink(Path.constData()), 0);
+            Held = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(Held, 0);
+            ASSERT_EQ(::write(Held, "being written", 13), 13);
+            ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+        });
+        F.Save();
+        ASSERT_GE(Held, 0) << "the clean-up met the stale file";
+        EXPECT_EQ(ReadFile(Name), "being written");
+        ::close(Held);
+        ASSERT_TRUE(QFile::remove(Name));
+        ASSERT_TRUE(QFile::remove(F.Path()));
+    }
+}
+
+TEST_F(DataFiles, ASaveThatCannotKeepItsNewFileLockedFailsAndLeavesNothingOpenOrBehind)
+{
+    WriteFile(ConfiguresPath(), "before");
+    SaveSoundList();  // whatever a first save sets up is set up
+    const QDir Fds(QStringLiteral("/proc/self/fd"));
+    const auto OpenDescriptors = [&Fds] { return Fds.entryList(QDir::Files | QDir::System).size(); };
+    int Highest = 0;
+    for (const QString &Fd : Fds.entryList(QDir::Files | QDir::System))
+        Highest = std::max(Highest, Fd.toInt());
+    rlimit Saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &Saved), 0);
+    // Every descriptor taken but one: the new file gets it, its locked copy none.
+    rlimit Tight = Saved;
+    Tight.rlim_cur = static_cast<rlim_t>(Highest) + 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Tight), 0);
+    std::vector<int> Filler;
+    for (int Fd; (Fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        Filler.push_back(Fd);
+    ASSERT_FALSE(Filler.empty());
+    ::close(Filler.back());
+    Filler.pop_back();
+    const qsizetype Before = OpenDescriptors();
+    std::string Error;
+    try {
+        SaveConfigures();
+    } catch (const EXMLDocError &E) {
+        Error = E.what();
+    }
+    const qsizetype After = OpenDescriptors();
+    for (const int Fd : Filler)
+        ::close(Fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Saved), 0);
+    EXPECT_NE(Error.find("locking the new file"), std::string::npos) << Error;
+    EXPECT_EQ(After, Before);
+    EXPECT_EQ(ReadFile(ConfiguresPath()), "before");
+    EXPECT_EQ(DataFolderEntries(), (QStringList{"Configures.xml", "SoundList.xml"}));
 }

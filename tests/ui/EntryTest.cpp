@@ -438,3 +438,73 @@ TEST_F(Entry, SigpipeLeavesTheProgramRunningAndALaterEndSaves)
     EXPECT_EQ(Process.exitCode(), 0);
     EXPECT_TRUE(ReadFile(DataFile("Configures.xml")).contains("<Tray>false</Tray>")) << "saved at the end";
 }
+
+TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFilesWhole)
+{
+    // Every flock fails as on an NFS home without its lock daemon, in the program and all
+    // it loads; the runtime folder private, or open to others (then the cache folder's is used).
+    ProgramFolder Folder;
+    const QByteArray Sounds = R"(<?xml version="1.0" encoding="UTF-8"?><AlermSounds><Sound>Bells</Sound>)"
+                              R"(<Sound>Rain</Sound></AlermSounds>)";
+    for (const int Mode : {0700, 0777}) {
+        const QString Runtime = Home.Path() + QStringLiteral("/run-%1").arg(Mode, 0, 8);
+        SCOPED_TRACE(Runtime.toStdString());
+        WriteFile(DataFile("SoundList.xml"), Sounds);
+        ASSERT_TRUE(QDir().mkpath(Runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), static_cast<mode_t>(Mode)), 0);
+        QProcessEnvironment Extra;
+        Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+        Extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELTARO_REFUSE_LOCKS));
+        Extra.insert(QStringLiteral("REFUSE_LOCKS"), QStringLiteral("ENOLCK"));
+        // A preloaded library comes before the sanitizers' run-time in a sanitizer build.
+        Extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                     qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+        QProcess Process;
+        Start(Process, Folder, {}, Extra);
+        QString Seen;
+        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        EXPECT_TRUE(Seen.contains("peltaro: No locks available; running without the single-instance guard"))
+            << Seen.toStdString();
+        ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+        ASSERT_TRUE(Process.waitForFinished(30000));
+        Seen += QString::fromUtf8(Process.readAllStandardError());
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 0) << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("Application Error")) << Seen.toStdString();
+        const QByteArray Configures = ReadFile(DataFile("Configures.xml"));
+        EXPECT_TRUE(Configures.contains("<Tray>false</Tray>")) << "the run's change is saved";
+        EXPECT_TRUE(Configures.endsWith("</Peltaro>")) << Configures.toStdString();
+        EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), Sounds);
+        const QStringList Left = QDir(DataFile(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(Left.join(' ').toStdString(), "Configures.xml SoundList.xml") << "no temporary file left";
+        // The next run starts from nothing again, so that its change shows too.
+        ASSERT_TRUE(QDir(DataFile(QString())).removeRecursively());
+    }
+}
+
+TEST_F(Entry, ARuntimeFolderItsOwnerCannotWriteStillKeepsASecondInstanceOut)
+{
+    const QString Runtime = Home.Path() + QStringLiteral("/read-only-run");
+    ASSERT_TRUE(QDir().mkpath(Runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0500), 0);
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+    ProgramFolder Folder;
+    QProcess First;
+    Start(First, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
+
+    QProcess Second;
+    Start(Second, Folder, {}, Extra);
+    ASSERT_TRUE(Second.waitForFinished(30000));
+    EXPECT_EQ(Second.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
+    EXPECT_EQ(First.state(), QProcess::Running);
+    EXPECT_TRUE(QDir(Runtime).isEmpty()) << "the lock and the socket are where they can be made";
+    ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+    EXPECT_TRUE(First.waitForFinished(30000));
+    EXPECT_EQ(First.exitCode(), 0);
+}
