@@ -315,29 +315,36 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
     }
 }
 
-TEST_F(Entry, ARuntimeFolderOthersMayEnterStillKeepsASecondInstanceOut)
+TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstanceOut)
 {
-    const QString Shared = Home.Path() + QStringLiteral("/shared-run");
-    ASSERT_TRUE(QDir().mkpath(Shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(Shared).constData(), 0777), 0);
-    QProcessEnvironment Extra;
-    Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Shared);
+    // Open to others it is no guard; made read-only it cannot hold the lock file or the
+    // socket. Either way the cache folder's private one takes their place.
     ProgramFolder Folder;
-    QProcess First;
-    Start(First, Folder, {}, Extra);
+    QProcessEnvironment Extra;
     QString Seen;
-    ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
+    for (const int Mode : {0777, 0500}) {
+        const QString Runtime = Home.Path() + QStringLiteral("/run-%1").arg(Mode, 0, 8);
+        SCOPED_TRACE(Runtime.toStdString());
+        ASSERT_TRUE(QDir().mkpath(Runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), static_cast<mode_t>(Mode)), 0);
+        Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+        QProcess First;
+        Start(First, Folder, {}, Extra);
+        Seen.clear();
+        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
 
-    QProcess Second;
-    Start(Second, Folder, {}, Extra);
-    ASSERT_TRUE(Second.waitForFinished(30000));
-    EXPECT_EQ(Second.exitCode(), 0);
-    EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
-    EXPECT_EQ(First.state(), QProcess::Running);
-    EXPECT_TRUE(QDir(Shared).isEmpty()) << "nothing of the program in the shared folder";
-    ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
-    EXPECT_TRUE(First.waitForFinished(30000));
+        QProcess Second;
+        Start(Second, Folder, {}, Extra);
+        ASSERT_TRUE(Second.waitForFinished(30000));
+        EXPECT_EQ(Second.exitCode(), 0);
+        EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
+        EXPECT_EQ(First.state(), QProcess::Running);
+        EXPECT_TRUE(QDir(Runtime).isEmpty()) << "nothing of the program in that folder";
+        ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+        EXPECT_TRUE(First.waitForFinished(30000));
+        EXPECT_EQ(First.exitCode(), 0);
+    }
 
     // With no private folder anywhere the program runs unguarded, and says so.
     Extra.insert(QStringLiteral("HOME"), QString());
@@ -481,30 +488,4 @@ TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFil
         // The next run starts from nothing again, so that its change shows too.
         ASSERT_TRUE(QDir(DataFile(QString())).removeRecursively());
     }
-}
-
-TEST_F(Entry, ARuntimeFolderItsOwnerCannotWriteStillKeepsASecondInstanceOut)
-{
-    const QString Runtime = Home.Path() + QStringLiteral("/read-only-run");
-    ASSERT_TRUE(QDir().mkpath(Runtime));
-    ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0500), 0);
-    QProcessEnvironment Extra;
-    Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
-    ProgramFolder Folder;
-    QProcess First;
-    Start(First, Folder, {}, Extra);
-    QString Seen;
-    ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
-
-    QProcess Second;
-    Start(Second, Folder, {}, Extra);
-    ASSERT_TRUE(Second.waitForFinished(30000));
-    EXPECT_EQ(Second.exitCode(), 0);
-    EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
-    EXPECT_EQ(First.state(), QProcess::Running);
-    EXPECT_TRUE(QDir(Runtime).isEmpty()) << "the lock and the socket are where they can be made";
-    ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
-    EXPECT_TRUE(First.waitForFinished(30000));
-    EXPECT_EQ(First.exitCode(), 0);
 }
