@@ -48,7 +48,7 @@ std::int64_t BytesRead(const ConverterState &S)
 int GivesUpReading(void *Opaque)
 {
     const auto &S = *static_cast<const ConverterState *>(Opaque);
-    return S.read_at_last_frame >= 0 && BytesRead(S) - S.read_at_last_frame > READ_WITHOUT_FRAME_LIMIT;
+    return S.read_at_last_output >= 0 && BytesRead(S) - S.read_at_last_output > READ_WITHOUT_FRAME_LIMIT;
 }
 
 void ReceiveFrames(ConverterState &S)
@@ -56,7 +56,7 @@ void ReceiveFrames(ConverterState &S)
     // Any result but a frame (more input needed, the end, or a decode error) ends this
     // packet: an error drops the rest of it, and the next packet decodes as usual.
     while (avcodec_receive_frame(S.codec_context, S.frame) == 0) {
-        S.read_at_last_frame = BytesRead(S);
+        S.read_at_last_output = BytesRead(S);
         WriteSamples(S, S.frame);
         av_frame_unref(S.frame);
     }
@@ -176,7 +176,7 @@ int OpenInput(ConverterState &S, const char *Path)
     av_dict_free(&Options);
     if (Opened < 0)
         return -1;
-    S.read_at_last_frame = BytesRead(S);
+    S.read_at_last_output = BytesRead(S);
     if (avformat_find_stream_info(S.format_context, nullptr) < 0)
         return -1;
 
@@ -235,10 +235,12 @@ int ReadNextPacket(ConverterState &S)
     }
     if (S.packet->stream_index == S.stream_index)
         DecodePacket(S);
-    else if (S.read_at_last_frame >= 0)
-        // Another stream's packet is dropped here, so its bytes are held by nobody: a video
-        // whose sound starts late is not a source that yields nothing.
-        S.read_at_last_frame += S.packet->size;
+    else
+        // Another stream's packet is dropped here: the demuxer has handed on what it read,
+        // so a video whose sound starts late, or pauses, is not a source that yields nothing.
+        // A packet of the sound counts only once it decodes, so that junk its parser takes
+        // for frames is still bounded.
+        S.read_at_last_output = BytesRead(S);
     av_packet_unref(S.packet);
     return 0;
 }

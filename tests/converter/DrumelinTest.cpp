@@ -537,20 +537,29 @@ TEST(Drumelin, FailsOnLargeSourcesWithoutSoundAfterReadingPartOfThem)
     }
 }
 
-// Much may come ahead of the sound: a cover picture or a metadata chunk in the header,
-// however large, or megabytes of another stream.
-TEST(Drumelin, ConvertsSourcesWithMuchAheadOfTheirSoundWhole)
+// Much may come ahead of the sound or within it: a cover picture or a metadata chunk in
+// the header, however large, or megabytes of another stream, in one piece or as many
+// small packets whose container spends more than the bound on them.
+TEST(Drumelin, ConvertsSourcesWithMuchAheadOfOrWithinTheirSoundWhole)
 {
     TestHome Home;
-    for (const char *Name : {"cover-8mb.mp3", "cover-32mb.mp3", "metadata-32mb.wav", "late-audio.mkv"}) {
-        SCOPED_TRACE(Name);
-        if (QLatin1String(Name) == QLatin1String("late-audio.mkv")) {
-            ASSERT_GT(QFileInfo(Fixture(Name)).size(), MostReadWithoutFrame) << "more than the bound lies ahead of the sound";
+    struct Case { const char *Fixture; double Seconds; bool BeyondTheBound; };
+    const Case Cases[] = {
+        {"cover-8mb.mp3", 2, false},
+        {"cover-32mb.mp3", 2, false},
+        {"metadata-32mb.wav", 2, false},
+        {"late-audio.mkv", 2, true},
+        {"paused-sound.ts", 10, true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Fixture);
+        if (C.BeyondTheBound) {
+            ASSERT_GT(QFileInfo(Fixture(C.Fixture)).size(), MostReadWithoutFrame) << "more than the bound lies ahead of or within the sound";
         }
         const QString Target = Home.Documents() + "/out.wav";
-        const TConverterRun Run = RunDrumelin({"{h}", Fixture(Name), Target}, Target);
+        const TConverterRun Run = RunDrumelin({"{h}", Fixture(C.Fixture), Target}, Target);
         ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
-        EXPECT_NEAR(SamplesOf(Run).size(), 2 * 176400.0, 17640);  // the sound lasts 2 s
+        EXPECT_NEAR(SamplesOf(Run).size(), C.Seconds * 176400, 17640);
         EXPECT_GT(Rms(Channels(SamplesOf(Run)).Left), 1000.0);
         QFile::remove(Target);
     }

@@ -153,6 +153,15 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
                             "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", Out});
          }},
+        // 5 s of sound, a pause of 150 s, 5 s more, under a video of 150,000 frames of a few
+        // bytes each. Each frame costs the transport stream a packet of 188 bytes, so more than
+        // the converter's bound of the stream's own overhead lies within the pause.
+        {"paused-sound.ts", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=16x16:r=1000:d=160", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=10", "-af",
+                            "asetpts='if(gte(T,5),PTS+150/TB,PTS)'", "-c:v", "mpeg4", "-g", "1000000", "-c:a",
+                            "mp2", "-ac", "2", Out});
+         }},
         // tone.wav with a 32 MB comment in a LIST INFO chunk between its format and its data.
         {"metadata-32mb.wav", [](const QString &Out) {
              const QByteArray Tone = ReadAll(Fixture("tone.wav"));
