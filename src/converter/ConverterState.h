@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 struct AVFormatContext;
+struct AVIOContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVPacket;
@@ -69,6 +70,7 @@ constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 
 struct ConverterState {
     AVFormatContext *format_context = nullptr;
+    AVIOContext *source = nullptr;            // opened by the converter, not the demuxer, and closed after it
     AVStream *stream = nullptr;
     AVCodecContext *codec_context = nullptr;  // set only once the decoder is open
     AVPacket *packet = nullptr;

@@ -39,8 +39,7 @@ bool IsCurrentForm(const ConverterState &S, const AVFrame *Frame)
 
 std::int64_t BytesRead(const ConverterState &S)
 {
-    const AVIOContext *Io = S.format_context ? S.format_context->pb : nullptr;
-    return Io ? Io->bytes_read : 0;
+    return S.source ? S.source->bytes_read : 0;
 }
 
 // FFmpeg asks before each read of the source, and between the packets of its stream
@@ -159,19 +158,31 @@ int OpenInput(ConverterState &S, const char *Path)
 {
     if (!*Path)
         return -1;
-    // Only the local-file protocol may be used, for the source and for anything a
-    // playlist or container inside it names; the file: prefix makes a name such as
-    // "http://..." or "pipe:0" a file name like any other.
+    // The check must be in place before the source is opened: the source keeps a copy.
+    S.format_context = avformat_alloc_context();
+    if (!S.format_context)
+        return -1;
+    S.format_context->interrupt_callback = {GivesUpReading, &S};
+
+    // The source is opened here, with the local-file protocol only; the file: prefix makes
+    // a name such as "http://..." or "pipe:0" a file name like any other.
     const std::string Url = std::string("file:") + Path;
     AVDictionary *Options = nullptr;
     av_dict_set(&Options, "protocol_whitelist", "file", 0);
-    // The check must be in place before the file is opened: each opened file keeps a copy.
-    S.format_context = avformat_alloc_context();
-    if (!S.format_context) {
-        av_dict_free(&Options);
+    const int SourceOpened =
+        avio_open2(&S.source, Url.c_str(), AVIO_FLAG_READ, &S.format_context->interrupt_callback, &Options);
+    av_dict_free(&Options);
+    if (SourceOpened < 0)
         return -1;
-    }
-    S.format_context->interrupt_callback = {GivesUpReading, &S};
+    S.format_context->pb = S.source;
+
+    // The demuxer gets no protocol at all, so the source cannot open another file: a
+    // playlist (HLS, DASH), a concatenation script or a file that names others would read
+    // them outside the bound (a playlist naming 256 MB of zeros held 557 MB), and one
+    // import converts one file. Every nested open, whether through the format's own
+    // callback or a demuxer's inner one, is checked against a copy of this empty list;
+    // left unset, it would be copied from the source's, which allows files.
+    av_dict_set(&Options, "protocol_whitelist", "", 0);
     const int Opened = avformat_open_input(&S.format_context, Url.c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Opened < 0)

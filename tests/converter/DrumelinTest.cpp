@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, DrumelinFormats,
                          ::testing::Values(TFormatCase{"left.mp2", TContent::LeftOnly},
                                            TFormatCase{"mono48.mp3", TContent::SameInBoth},
                                            TFormatCase{"mono48.ogg", TContent::SameInBoth},
-                                           TFormatCase{"video-audio.mkv", TContent::Loud}),
+                                           TFormatCase{"video-audio.mkv", TContent::Loud},
+                                           TFormatCase{"video-audio.mp4", TContent::Loud}),
                          [](const auto &Info) {
                              QString Name = Info.param.Fixture;
                              return Name.replace('.', '_').replace('-', '_').toStdString();
@@ -365,6 +366,48 @@ TEST(Drumelin, ReadsSourceNamesAsLocalFileNamesOnly)
             EXPECT_TRUE(SamplesOf(Run) == WavData(Tone));
             QFile::remove(Target);
         }
+    }
+}
+
+// One import converts one file: a source that names others (a playlist, a manifest, a
+// concatenation script) is refused, so that what it names is never read outside the bound.
+// Each names files of real sound, which the ffmpeg command reads.
+TEST(Drumelin, RefusesSourcesThatOpenOtherFiles)
+{
+    TestHome Home;
+    auto Folder = [&](const char *Name) {
+        const QString Dir = Home.Path() + "/" + Name;
+        QDir().mkpath(Dir);
+        return Dir;
+    };
+    auto Write = [](const QString &Path, const QByteArray &Bytes) {
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return Path;
+    };
+    const QStringList Tone = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2"};
+    struct Case { const char *Name; QString Source; };
+    const QString Playlist = Folder("playlist");
+    Write(Playlist + "/sound.mp3", ReadAll(Fixture("mono48.mp3")));
+    const QString Hls = Folder("hls"), Dash = Folder("dash"), Concat = Folder("concat");
+    ASSERT_TRUE(Ffmpeg(Tone + QStringList{"-c:a", "aac", "-f", "hls", Hls + "/stream.m3u8"}));
+    ASSERT_TRUE(Ffmpeg(Tone + QStringList{"-c:a", "aac", "-f", "dash", Dash + "/stream.mpd"}));
+    Write(Concat + "/tone.wav", ReadAll(Fixture("tone.wav")));
+    const Case Cases[] = {
+        {"playlist naming an MP3", Write(Playlist + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                                                  "sound.mp3\n#EXT-X-ENDLIST\n")},
+        {"HLS stream", Hls + "/stream.m3u8"},
+        {"DASH manifest", Dash + "/stream.mpd"},
+        {"concatenation script", Write(Concat + "/list.txt", "ffconcat version 1.0\nfile tone.wav\nfile tone.wav\n")},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_GT(FfmpegConversion(C.Source).size(), 176400) << "the files it names hold sound";
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", C.Source, Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+        EXPECT_FALSE(QFile::exists(Target));
     }
 }
 

@@ -113,6 +113,12 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
                             "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
                             "-ac", "2", Out});
          }},
+        // Its index is written last, so the demuxer seeks to the end of the source and back.
+        {"video-audio.mp4", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
+                            "-ac", "2", Out});
+         }},
         {"video-only.mkv", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v", "mpeg4", Out});
          }},
