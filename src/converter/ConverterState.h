@@ -56,7 +56,7 @@ constexpr int MAX_SOURCE_CHANNELS = 64;
 // parsers of raw MPEG audio, AC-3 and DTS gather bytes until a frame ends, and its stream
 // probe counts only the packets they hand on, so a large file of zeros or text named ".mp3"
 // would be read whole and held twice over. With this bound such a file holds about twice
-// this much at most. What comes out is not held, so the count starts again with each
+// this much at most. What comes out is not held, so the count starts again with each such
 // packet or frame, however little it carries: a container's own overhead (a transport
 // stream spends a 188-byte packet on each small video frame) never adds up across a long
 // pause in the sound, a video may run ahead of its sound by any length, and a cover picture

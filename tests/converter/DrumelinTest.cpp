@@ -542,8 +542,8 @@ TReading ReadAsTheConverterDoes(const QString &Source, const QString &Target)
     }
     TReading R;
     R.DataBytes = S.data_bytes;
-    if (S.format_context && S.format_context->pb)
-        R.BytesRead = S.format_context->pb->bytes_read;
+    if (S.source)
+        R.BytesRead = S.source->bytes_read;
     drumelin::CloseConverter(S);
     return R;
 }
