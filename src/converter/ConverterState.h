@@ -65,7 +65,9 @@ constexpr int MAX_SOURCE_CHANNELS = 64;
 // Known and accepted: the bound does not tell a large block in the middle of the sound
 // from the end of the sound. A 32 MB tag between two joined MP3s, or a chained Ogg whose
 // second header holds a 32 MB picture, ends the sound there, reported as done with what
-// came before.
+// came before. Nor does the bound see junk inside the sound's own stream while another
+// stream's packets keep coming (a transport stream whose sound packets were overwritten
+// with zeros under a running video): the sound's parser then holds all of that junk.
 constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 
 struct ConverterState {
