@@ -2,7 +2,8 @@
 # Times drumelin against the ffmpeg command on the same MP3 sources (300 s and one
 # hour, 48 kHz stereo), in the same run, and records peak resident memory. Then the
 # same for 512 MB of zeros named .mp3, a file with no sound that FFmpeg reads whole
-# unless told otherwise: drumelin should fail it within 3 s and 100 MB. Then the
+# unless told otherwise: drumelin should fail it within 3 s and 100 MB; and for a
+# playlist naming 256 MB of zeros, within 3 s and 150 MB. Then the
 # figures for small WAV files whose headers claim extreme forms: the converter's
 # peak memory should stay within 64 MB for every input.
 #
@@ -56,22 +57,31 @@ done
 echo "times: median of $RUNS runs; memory: highest peak resident set of those runs"
 
 echo
-printf '%-16s %12s %12s %14s %14s %16s\n' no_sound drumelin_s ffmpeg_s drumelin_MB ffmpeg_MB drumelin_target
+printf '%-26s %12s %12s %14s %14s %16s\n' no_sound drumelin_s ffmpeg_s drumelin_MB ffmpeg_MB drumelin_target
+no_sound_row() {  # name, source
+  : >"$WORK/d" ; : >"$WORK/f"
+  for _ in $(seq "$RUNS"); do
+    rm -f "$WORK/out.wav"
+    measure "$DRUMELIN" 0 "$2" "$WORK/out.wav" >>"$WORK/d"
+    measure ffmpeg -v quiet -i "$2" -ar 44100 -ac 2 -f s16le -y "$WORK/out.raw" >>"$WORK/f"
+  done
+  printf '%-26s %12s %12s %14.1f %14.1f %16s\n' "$1" \
+    "$(cut -d' ' -f1 "$WORK/d" | median)" "$(cut -d' ' -f1 "$WORK/f" | median)" \
+    "$(echo "$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1) / 1024" | bc -l)" \
+    "$(echo "$(cut -d' ' -f2 "$WORK/f" | sort -n | tail -1) / 1024" | bc -l)" \
+    "$([ -e "$WORK/out.wav" ] && stat -c %s "$WORK/out.wav" || echo none)"
+  rm -f "$WORK/out.wav" "$WORK/out.raw"
+}
 ZEROS="$WORK/zeros.mp3"
 head -c 512M /dev/zero >"$ZEROS"
-: >"$WORK/d" ; : >"$WORK/f"
-for _ in $(seq "$RUNS"); do
-  rm -f "$WORK/out.wav"
-  measure "$DRUMELIN" 0 "$ZEROS" "$WORK/out.wav" >>"$WORK/d"
-  measure ffmpeg -v quiet -i "$ZEROS" -ar 44100 -ac 2 -f s16le -y "$WORK/out.raw" >>"$WORK/f"
-done
-printf '%-16s %12s %12s %14.1f %14.1f %16s\n' 512MB_zeros.mp3 \
-  "$(cut -d' ' -f1 "$WORK/d" | median)" "$(cut -d' ' -f1 "$WORK/f" | median)" \
-  "$(echo "$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1) / 1024" | bc -l)" \
-  "$(echo "$(cut -d' ' -f2 "$WORK/f" | sort -n | tail -1) / 1024" | bc -l)" \
-  "$([ -e "$WORK/out.wav" ] && stat -c %s "$WORK/out.wav" || echo none)"
-rm -f "$ZEROS" "$WORK/out.wav" "$WORK/out.raw"
-echo "no sound: median time and highest peak resident set of $RUNS runs (target: 3 s, 100 MB)"
+no_sound_row 512MB_zeros.mp3 "$ZEROS"
+rm -f "$ZEROS"
+# A playlist that names such a file: what it names must not be read outside the bound.
+head -c 256M /dev/zero >"$WORK/segment.mp3"
+printf '#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nsegment.mp3\n#EXT-X-ENDLIST\n' >"$WORK/list.m3u8"
+no_sound_row playlist_of_256MB_zeros "$WORK/list.m3u8"
+rm -f "$WORK/segment.mp3"
+echo "no sound: median time and highest peak resident set of $RUNS runs (target: 3 s; 100 MB, the playlist 150 MB)"
 
 # A WAV of random samples whose header claims any rate, channel count and sample form.
 le() {  # value, bytes

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 struct AVFormatContext;
+struct AVIOContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVPacket;
@@ -49,18 +50,29 @@ constexpr int MIN_SOURCE_RATE = 1000;
 constexpr int MAX_SOURCE_RATE = 2822400;
 // No channel holds no sound; the resampler converts at most 64.
 constexpr int MAX_SOURCE_CHANNELS = 64;
-// The most of the source read, after its header, that has come out neither as a decoded
-// frame nor as a packet of another stream: a read past it ends the input. A demuxer that
-// finds no frame in what it reads may keep all of it: FFmpeg's parsers of raw MPEG audio,
-// AC-3 and DTS gather bytes until a frame ends, and its stream probe counts only the packets
-// they hand on, so a large file of zeros or text named ".mp3" would be read whole and held
-// twice over. With this bound such a file holds about twice this much at most; a video may
-// run ahead of its sound by any length, and a cover picture or metadata in the header does
-// not count.
+// The most of the source read, after its header, since anything last came out of the
+// demuxer (a packet of another stream, or a decoded frame of the sound): a read past it ends
+// the input. A demuxer that finds no frame in what it reads may keep all of it: FFmpeg's
+// parsers of raw MPEG audio, AC-3 and DTS gather bytes until a frame ends, and its stream
+// probe counts only the packets they hand on, so a large file of zeros or text named ".mp3"
+// would be read whole and held twice over. With this bound such a file holds about twice
+// this much at most. What comes out is not held, so the count starts again with each such
+// packet or frame, however little it carries: a container's own overhead (a transport
+// stream spends a 188-byte packet on each small video frame) never adds up across a long
+// pause in the sound, a video may run ahead of its sound by any length, and a cover picture
+// or metadata in the header does not count.
+//
+// Known and accepted: the bound does not tell a large block in the middle of the sound
+// from the end of the sound. A 32 MB tag between two joined MP3s, or a chained Ogg whose
+// second header holds a 32 MB picture, ends the sound there, reported as done with what
+// came before. Nor does the bound see junk inside the sound's own stream while another
+// stream's packets keep coming (a transport stream whose sound packets were overwritten
+// with zeros under a running video): the sound's parser then holds all of that junk.
 constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 
 struct ConverterState {
     AVFormatContext *format_context = nullptr;
+    AVIOContext *source = nullptr;            // opened by the converter, not the demuxer, and closed after it
     AVStream *stream = nullptr;
     AVCodecContext *codec_context = nullptr;  // set only once the decoder is open
     AVPacket *packet = nullptr;
@@ -74,9 +86,10 @@ struct ConverterState {
     AVChannelLayout input_layout{};
     int output_file = -1;
     std::uint32_t data_bytes = 0;
-    // The bytes of the source read when its header had been read or the last frame was
-    // decoded; -1 while the header is read (a cover picture or a metadata chunk may be large).
-    std::int64_t read_at_last_frame = -1;
+    // The bytes of the source read when its header had been read or when the demuxer last
+    // handed something on; -1 while the header is read (a cover picture or a metadata chunk
+    // may be large).
+    std::int64_t read_at_last_output = -1;
 };
 
 extern HWND parent_window;

@@ -39,8 +39,7 @@ bool IsCurrentForm(const ConverterState &S, const AVFrame *Frame)
 
 std::int64_t BytesRead(const ConverterState &S)
 {
-    const AVIOContext *Io = S.format_context ? S.format_context->pb : nullptr;
-    return Io ? Io->bytes_read : 0;
+    return S.source ? S.source->bytes_read : 0;
 }
 
 // FFmpeg asks before each read of the source, and between the packets of its stream
@@ -48,7 +47,7 @@ std::int64_t BytesRead(const ConverterState &S)
 int GivesUpReading(void *Opaque)
 {
     const auto &S = *static_cast<const ConverterState *>(Opaque);
-    return S.read_at_last_frame >= 0 && BytesRead(S) - S.read_at_last_frame > READ_WITHOUT_FRAME_LIMIT;
+    return S.read_at_last_output >= 0 && BytesRead(S) - S.read_at_last_output > READ_WITHOUT_FRAME_LIMIT;
 }
 
 void ReceiveFrames(ConverterState &S)
@@ -56,7 +55,7 @@ void ReceiveFrames(ConverterState &S)
     // Any result but a frame (more input needed, the end, or a decode error) ends this
     // packet: an error drops the rest of it, and the next packet decodes as usual.
     while (avcodec_receive_frame(S.codec_context, S.frame) == 0) {
-        S.read_at_last_frame = BytesRead(S);
+        S.read_at_last_output = BytesRead(S);
         WriteSamples(S, S.frame);
         av_frame_unref(S.frame);
     }
@@ -159,24 +158,36 @@ int OpenInput(ConverterState &S, const char *Path)
 {
     if (!*Path)
         return -1;
-    // Only the local-file protocol may be used, for the source and for anything a
-    // playlist or container inside it names; the file: prefix makes a name such as
-    // "http://..." or "pipe:0" a file name like any other.
+    // The check must be in place before the source is opened: the source keeps a copy.
+    S.format_context = avformat_alloc_context();
+    if (!S.format_context)
+        return -1;
+    S.format_context->interrupt_callback = {GivesUpReading, &S};
+
+    // The source is opened here, with the local-file protocol only; the file: prefix makes
+    // a name such as "http://..." or "pipe:0" a file name like any other.
     const std::string Url = std::string("file:") + Path;
     AVDictionary *Options = nullptr;
     av_dict_set(&Options, "protocol_whitelist", "file", 0);
-    // The check must be in place before the file is opened: each opened file keeps a copy.
-    S.format_context = avformat_alloc_context();
-    if (!S.format_context) {
-        av_dict_free(&Options);
+    const int SourceOpened =
+        avio_open2(&S.source, Url.c_str(), AVIO_FLAG_READ, &S.format_context->interrupt_callback, &Options);
+    av_dict_free(&Options);
+    if (SourceOpened < 0)
         return -1;
-    }
-    S.format_context->interrupt_callback = {GivesUpReading, &S};
+    S.format_context->pb = S.source;
+
+    // The demuxer gets no protocol at all, so the source cannot open another file: a
+    // playlist (HLS, DASH), a concatenation script or a file that names others would read
+    // them outside the bound (a playlist naming 256 MB of zeros held 557 MB), and one
+    // import converts one file. Every nested open, whether through the format's own
+    // callback or a demuxer's inner one, is checked against a copy of this empty list;
+    // left unset, it would be copied from the source's, which allows files.
+    av_dict_set(&Options, "protocol_whitelist", "", 0);
     const int Opened = avformat_open_input(&S.format_context, Url.c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Opened < 0)
         return -1;
-    S.read_at_last_frame = BytesRead(S);
+    S.read_at_last_output = BytesRead(S);
     if (avformat_find_stream_info(S.format_context, nullptr) < 0)
         return -1;
 
@@ -235,10 +246,12 @@ int ReadNextPacket(ConverterState &S)
     }
     if (S.packet->stream_index == S.stream_index)
         DecodePacket(S);
-    else if (S.read_at_last_frame >= 0)
-        // Another stream's packet is dropped here, so its bytes are held by nobody: a video
-        // whose sound starts late is not a source that yields nothing.
-        S.read_at_last_frame += S.packet->size;
+    else
+        // Another stream's packet is dropped here: the demuxer has handed on what it read,
+        // so a video whose sound starts late, or pauses, is not a source that yields nothing.
+        // A packet of the sound counts only once it decodes, so that junk its parser takes
+        // for frames is still bounded.
+        S.read_at_last_output = BytesRead(S);
     av_packet_unref(S.packet);
     return 0;
 }

@@ -37,6 +37,7 @@ void CloseConverter(ConverterState &S)
         avcodec_free_context(&S.codec_context);
     if (S.format_context)
         avformat_close_input(&S.format_context);
+    avio_closep(&S.source);
     if (S.output_file >= 0) {
         if (S.data_bytes != 0 && ::lseek(S.output_file, 0, SEEK_SET) == 0) {
             const peltaro::WavHeader Header = peltaro::MakeWavHeader(S.data_bytes);

@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, DrumelinFormats,
                          ::testing::Values(TFormatCase{"left.mp2", TContent::LeftOnly},
                                            TFormatCase{"mono48.mp3", TContent::SameInBoth},
                                            TFormatCase{"mono48.ogg", TContent::SameInBoth},
-                                           TFormatCase{"video-audio.mkv", TContent::Loud}),
+                                           TFormatCase{"video-audio.mkv", TContent::Loud},
+                                           TFormatCase{"video-audio.mp4", TContent::Loud}),
                          [](const auto &Info) {
                              QString Name = Info.param.Fixture;
                              return Name.replace('.', '_').replace('-', '_').toStdString();
@@ -368,6 +369,48 @@ TEST(Drumelin, ReadsSourceNamesAsLocalFileNamesOnly)
     }
 }
 
+// One import converts one file: a source that names others (a playlist, a manifest, a
+// concatenation script) is refused, so that what it names is never read outside the bound.
+// Each names files of real sound, which the ffmpeg command reads.
+TEST(Drumelin, RefusesSourcesThatOpenOtherFiles)
+{
+    TestHome Home;
+    auto Folder = [&](const char *Name) {
+        const QString Dir = Home.Path() + "/" + Name;
+        QDir().mkpath(Dir);
+        return Dir;
+    };
+    auto Write = [](const QString &Path, const QByteArray &Bytes) {
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return Path;
+    };
+    const QStringList Tone = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2"};
+    struct Case { const char *Name; QString Source; };
+    const QString Playlist = Folder("playlist");
+    Write(Playlist + "/sound.mp3", ReadAll(Fixture("mono48.mp3")));
+    const QString Hls = Folder("hls"), Dash = Folder("dash"), Concat = Folder("concat");
+    ASSERT_TRUE(Ffmpeg(Tone + QStringList{"-c:a", "aac", "-f", "hls", Hls + "/stream.m3u8"}));
+    ASSERT_TRUE(Ffmpeg(Tone + QStringList{"-c:a", "aac", "-f", "dash", Dash + "/stream.mpd"}));
+    Write(Concat + "/tone.wav", ReadAll(Fixture("tone.wav")));
+    const Case Cases[] = {
+        {"playlist naming an MP3", Write(Playlist + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                                                  "sound.mp3\n#EXT-X-ENDLIST\n")},
+        {"HLS stream", Hls + "/stream.m3u8"},
+        {"DASH manifest", Dash + "/stream.mpd"},
+        {"concatenation script", Write(Concat + "/list.txt", "ffconcat version 1.0\nfile tone.wav\nfile tone.wav\n")},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_GT(FfmpegConversion(C.Source).size(), 176400) << "the files it names hold sound";
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", C.Source, Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_FAILED);
+        EXPECT_FALSE(QFile::exists(Target));
+    }
+}
+
 // The handle is read as a decimal number; whatever does not begin with one gives 0,
 // a window no message reaches, and the conversion runs all the same.
 TEST(Drumelin, ReadsTheWindowHandleArgument)
@@ -499,8 +542,8 @@ TReading ReadAsTheConverterDoes(const QString &Source, const QString &Target)
     }
     TReading R;
     R.DataBytes = S.data_bytes;
-    if (S.format_context && S.format_context->pb)
-        R.BytesRead = S.format_context->pb->bytes_read;
+    if (S.source)
+        R.BytesRead = S.source->bytes_read;
     drumelin::CloseConverter(S);
     return R;
 }
@@ -537,20 +580,29 @@ TEST(Drumelin, FailsOnLargeSourcesWithoutSoundAfterReadingPartOfThem)
     }
 }
 
-// Much may come ahead of the sound: a cover picture or a metadata chunk in the header,
-// however large, or megabytes of another stream.
-TEST(Drumelin, ConvertsSourcesWithMuchAheadOfTheirSoundWhole)
+// Much may come ahead of the sound or within it: a cover picture or a metadata chunk in
+// the header, however large, or megabytes of another stream, in one piece or as many
+// small packets whose container spends more than the bound on them.
+TEST(Drumelin, ConvertsSourcesWithMuchAheadOfOrWithinTheirSoundWhole)
 {
     TestHome Home;
-    for (const char *Name : {"cover-8mb.mp3", "cover-32mb.mp3", "metadata-32mb.wav", "late-audio.mkv"}) {
-        SCOPED_TRACE(Name);
-        if (QLatin1String(Name) == QLatin1String("late-audio.mkv")) {
-            ASSERT_GT(QFileInfo(Fixture(Name)).size(), MostReadWithoutFrame) << "more than the bound lies ahead of the sound";
+    struct Case { const char *Fixture; double Seconds; bool BeyondTheBound; };
+    const Case Cases[] = {
+        {"cover-8mb.mp3", 2, false},
+        {"cover-32mb.mp3", 2, false},
+        {"metadata-32mb.wav", 2, false},
+        {"late-audio.mkv", 2, true},
+        {"paused-sound.ts", 10, true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Fixture);
+        if (C.BeyondTheBound) {
+            ASSERT_GT(QFileInfo(Fixture(C.Fixture)).size(), MostReadWithoutFrame) << "more than the bound lies ahead of or within the sound";
         }
         const QString Target = Home.Documents() + "/out.wav";
-        const TConverterRun Run = RunDrumelin({"{h}", Fixture(Name), Target}, Target);
+        const TConverterRun Run = RunDrumelin({"{h}", Fixture(C.Fixture), Target}, Target);
         ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
-        EXPECT_NEAR(SamplesOf(Run).size(), 2 * 176400.0, 17640);  // the sound lasts 2 s
+        EXPECT_NEAR(SamplesOf(Run).size(), C.Seconds * 176400, 17640);
         EXPECT_GT(Rms(Channels(SamplesOf(Run)).Left), 1000.0);
         QFile::remove(Target);
     }

@@ -113,6 +113,12 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
                             "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
                             "-ac", "2", Out});
          }},
+        // Its index is written last, so the demuxer seeks to the end of the source and back.
+        {"video-audio.mp4", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
+                            "-ac", "2", Out});
+         }},
         {"video-only.mkv", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v", "mpeg4", Out});
          }},
@@ -152,6 +158,15 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
              return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12", "-itsoffset", "10",
                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
                             "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", Out});
+         }},
+        // 5 s of sound, a pause of 150 s, 5 s more, under a video of 150,000 frames of a few
+        // bytes each. Each frame costs the transport stream a packet of 188 bytes, so more than
+        // the converter's bound of the stream's own overhead lies within the pause.
+        {"paused-sound.ts", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=16x16:r=1000:d=160", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=10", "-af",
+                            "asetpts='if(gte(T,5),PTS+150/TB,PTS)'", "-c:v", "mpeg4", "-g", "1000000", "-c:a",
+                            "mp2", "-ac", "2", Out});
          }},
         // tone.wav with a 32 MB comment in a LIST INFO chunk between its format and its data.
         {"metadata-32mb.wav", [](const QString &Out) {
