@@ -506,11 +506,10 @@ public:
         if (FFd < 0)
             Fail("creating the new file", Error);
         // The lock lasts until the file has its final name, after the writing end is closed.
-        if (FLocked && (FLock = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0)) < 0) {
-            Error = errno;
-            Discard();
-            Fail("locking the new file", Error);
-        }
+        // Without a descriptor to spare it ends with the close: the save still goes on, as a
+        // clean-up that took the file in that moment makes the rename fail, reported.
+        if (FLocked)
+            FLock = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
         if (HasOld)
             ::fchmod(FFd, Old.st_mode & 07777);  // the permissions the user gave the file stay
         FBuffer.reserve(BufferSize);

@@ -607,7 +607,7 @@ TEST_F(DataFiles, TheCleanUpLeavesAFileMadeUnderTheStaleNameAfterItOpenedTheStal
     }
 }
 
-TEST_F(DataFiles, ASaveThatCannotKeepItsNewFileLockedFailsAndLeavesNothingOpenOrBehind)
+TEST_F(DataFiles, ASaveWithNoDescriptorToSpareForItsLockStillSavesAndLeavesNothingOpenOrBehind)
 {
     WriteFile(ConfiguresPath(), "before");
     SaveSoundList();  // whatever a first save sets up is set up
@@ -639,8 +639,8 @@ TEST_F(DataFiles, ASaveThatCannotKeepItsNewFileLockedFailsAndLeavesNothingOpenOr
     for (const int Fd : Filler)
         ::close(Fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Saved), 0);
-    EXPECT_NE(Error.find("locking the new file"), std::string::npos) << Error;
+    EXPECT_EQ(Error, "");
     EXPECT_EQ(After, Before);
-    EXPECT_EQ(ReadFile(ConfiguresPath()), "before");
+    EXPECT_TRUE(ReadFile(ConfiguresPath()).endsWith("</Peltaro>")) << "the run's settings, saved";
     EXPECT_EQ(DataFolderEntries(), (QStringList{"Configures.xml", "SoundList.xml"}));
 }
