@@ -20,6 +20,8 @@ inline void PrintTo(const QByteArray &B, std::ostream *Os) { *Os << '"' << B.toS
 
 #include <gtest/gtest.h>
 
+#include "FileContents.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -66,17 +68,6 @@ protected:
         TSafeFile File(Path);
         File.Write(Contents.constData(), static_cast<std::size_t>(Contents.size()));
         File.Commit();
-    }
-    static void WriteFile(const QString &Path, const QByteArray &Bytes)
-    {
-        QFile F(Path);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate)) << Path.toStdString();
-        ASSERT_EQ(F.write(Bytes), Bytes.size());
-    }
-    static QByteArray ReadFile(const QString &Path)
-    {
-        QFile F(Path);
-        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<unreadable>");
     }
     // Everything in the folder, hidden files too: a save must leave no stray file.
     QStringList FolderEntries() const
