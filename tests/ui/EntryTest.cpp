@@ -1,5 +1,6 @@
 // The program's entry and shut-down, run as a separate process from a folder of its own.
 #include "Main.h"
+#include "SignalProcess.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ int ProcessesOf(const QString &Path, bool Kill = false)
             continue;
         ++Count;
         if (Kill)
-            ::kill(static_cast<pid_t>(QFileInfo(Dir).fileName().toInt()), SIGKILL);
+            SendSignal(static_cast<pid_t>(QFileInfo(Dir).fileName().toInt()), SIGKILL);  // it may end meanwhile
     }
     return Count;
 }
@@ -223,7 +224,7 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
         }
         QElapsedTimer Ending;
         Ending.start();
-        ::kill(static_cast<pid_t>(Process.processId()), C.Signal);
+        ASSERT_TRUE(SendSignal(Process, C.Signal)) << Seen.toStdString();
         // A log-out waits a few seconds, then kills what is left.
         const bool Ended = Process.waitForFinished(10000);
         EXPECT_TRUE(Ended) << "still running: " << (Seen + Process.readAllStandardError()).toStdString();
@@ -254,7 +255,7 @@ TEST_F(Entry, TheShutDownStopsTheAlarmSoundBeforeItSaves)
     Start(Process, Folder, {}, Extra);
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     ASSERT_TRUE(Process.waitForFinished(30000));
     Seen += QString::fromUtf8(Process.readAllStandardError());
     EXPECT_EQ(Process.exitCode(), 0);
@@ -292,7 +293,7 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         ASSERT_TRUE(WaitForLine(First, QStringLiteral("countdown running"), Seen)) << Seen.toStdString();
         for (const QString &Name : C.Unwritable)
             ASSERT_TRUE(QDir().mkpath(DataFile(Name)));
-        ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+        ASSERT_TRUE(SendSignal(First, SIGTERM)) << Seen.toStdString();
         ASSERT_TRUE(WaitForLine(First, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
         // The box is open: a second start neither brings the window back nor hangs.
         const auto [SecondCode, SecondErr] = Run(Folder);
@@ -341,7 +342,7 @@ TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstan
         EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
         EXPECT_EQ(First.state(), QProcess::Running);
         EXPECT_TRUE(QDir(Runtime).isEmpty()) << "nothing of the program in that folder";
-        ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+        ASSERT_TRUE(SendSignal(First, SIGTERM)) << Seen.toStdString();
         EXPECT_TRUE(First.waitForFinished(30000));
         EXPECT_EQ(First.exitCode(), 0);
     }
@@ -354,7 +355,7 @@ TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstan
     Seen.clear();
     ASSERT_TRUE(WaitForLine(Alone, QStringLiteral("running"), Seen)) << Seen.toStdString();
     EXPECT_TRUE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Alone.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Alone, SIGTERM)) << Seen.toStdString();
     EXPECT_TRUE(Alone.waitForFinished(30000));
 }
 
@@ -367,7 +368,7 @@ TEST_F(Entry, TheProgramsIconIsPartOfTheProgram)
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
     EXPECT_FALSE(Seen.contains("no program icon"));
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     EXPECT_TRUE(Process.waitForFinished(30000));
 }
 
@@ -397,7 +398,7 @@ TEST_F(Entry, ASecondStartAsksTheFirstAndEndsWithoutLoadingOrSaving)
     Start(Next, Folder);
     Seen.clear();
     EXPECT_TRUE(WaitForLine(Next, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Next.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Next, SIGTERM)) << Seen.toStdString();
     EXPECT_TRUE(Next.waitForFinished(30000));
     EXPECT_EQ(Next.exitCode(), 0);
 }
@@ -415,7 +416,7 @@ TEST_F(Entry, AHandWrittenAlertTextLongerThanALineEditsLimitSurvivesARunUnchange
     Start(Process, Folder);
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     ASSERT_TRUE(Process.waitForFinished(30000));
     EXPECT_EQ(Process.exitCode(), 0);
     const QByteArray Saved = ReadFile(DataFile("Configures.xml"));
@@ -437,9 +438,9 @@ TEST_F(Entry, SigpipeLeavesTheProgramRunningAndALaterEndSaves)
     Start(Process, Folder, {}, Extra);
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Process.processId()), SIGPIPE);
+    ASSERT_TRUE(SendSignal(Process, SIGPIPE)) << Seen.toStdString();
     EXPECT_FALSE(Process.waitForFinished(1000)) << "ended by SIGPIPE";
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     ASSERT_TRUE(Process.waitForFinished(30000));
     EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Process.exitCode(), 0);
@@ -473,7 +474,7 @@ TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFil
         ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
         EXPECT_TRUE(Seen.contains("peltaro: No locks available; running without the single-instance guard"))
             << Seen.toStdString();
-        ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+        ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
         ASSERT_TRUE(Process.waitForFinished(30000));
         Seen += QString::fromUtf8(Process.readAllStandardError());
         EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
