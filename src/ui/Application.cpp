@@ -69,6 +69,7 @@ public:
         for (int Signal : {SIGTERM, SIGINT, SIGHUP})
             std::signal(Signal, SIG_DFL);
         WriteEnd = -1;
+        EndAtSignal = 0;
         delete FNotifier;
         ::close(FPipe[0]);
         ::close(FPipe[1]);
@@ -84,15 +85,23 @@ public:
             FNotifier->setEnabled(false);
     }
 
+    // Once the saves are over and a box says that some failed, nothing is being written:
+    // an ending signal now ends the program at once with 1, as a log-out or a second kill
+    // must not wait on a box that nobody may see. The files stay as the saves left them.
+    static void EndAtOnce() { EndAtSignal = 1; }
+
 private:
     static void Handler(int)
     {
+        if (EndAtSignal)
+            ::_exit(1);
         const char Byte = 1;
         if (WriteEnd >= 0)
             [[maybe_unused]] auto Written = ::write(WriteEnd, &Byte, 1);
     }
 
     static inline volatile std::sig_atomic_t WriteEnd = -1;
+    static inline volatile std::sig_atomic_t EndAtSignal = 0;
     int FPipe[2] = {-1, -1};
     QSocketNotifier *FNotifier = nullptr;
 };
@@ -112,6 +121,7 @@ bool ShutDown()
     }
     if (Failures.isEmpty())
         return true;
+    TQuitOnSignals::EndAtOnce();
     ShowApplicationError(Failures.join(QLatin1Char('\n')));
     return false;
 }

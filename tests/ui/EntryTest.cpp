@@ -316,6 +316,74 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
     }
 }
 
+TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWithTheFilesAsTheyWere)
+{
+    // Both files from an earlier run; every save fails at its last step, as on a full disk,
+    // and the box that says so stays up until someone answers it.
+    const QByteArray Configures = R"(<?xml version="1.0" encoding="UTF-8"?><Peltaro version="1">)"
+                                  R"(<Tray>true</Tray></Peltaro>)";
+    const QByteArray Sounds = R"(<?xml version="1.0" encoding="UTF-8"?><AlermSounds><Sound>Bells</Sound>)"
+                              R"(</AlermSounds>)";
+    ProgramFolder Folder;
+    for (const int Second : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE("second signal " + std::to_string(Second));
+        WriteFile(DataFile("Configures.xml"), Configures);
+        WriteFile(DataFile("SoundList.xml"), Sounds);
+        QProcess Process;
+        QProcessEnvironment Extra;
+        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));  // a save would change the file
+        Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
+        Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
+        Start(Process, Folder, {}, Extra);
+        QString Seen;
+        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
+        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
+        EXPECT_TRUE(Seen.contains("SoundList.xml\": cannot be written")) << Seen.toStdString();
+        EXPECT_TRUE(Seen.contains("Configures.xml\": cannot be written")) << Seen.toStdString();
+
+        QElapsedTimer Ending;
+        Ending.start();
+        ASSERT_TRUE(SendSignal(Process, Second)) << Seen.toStdString();
+        const bool Ended = Process.waitForFinished(3000);
+        Seen += QString::fromUtf8(Process.readAllStandardError());
+        EXPECT_TRUE(Ended) << "the box still holds the program: " << Seen.toStdString();
+        if (!Ended) {
+            Process.kill();
+            Process.waitForFinished(10000);
+            continue;
+        }
+        std::printf("  ended %lld ms after the second signal\n", static_cast<long long>(Ending.elapsed()));
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 1);
+        EXPECT_FALSE(Seen.contains("error box closed")) << "ended by the signal, not through the box";
+        EXPECT_EQ(ReadFile(DataFile("Configures.xml")), Configures);
+        EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), Sounds);
+        const QStringList Left = QDir(DataFile(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(Left.join(' ').toStdString(), "Configures.xml SoundList.xml") << "no temporary file left";
+    }
+}
+
+TEST_F(Entry, ASecondEndingSignalDuringTheSavesLetsThemFinish)
+{
+    ProgramFolder Folder;
+    QProcess Process;
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+    Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
+    Start(Process, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    Seen += QString::fromUtf8(Process.readAllStandardError());
+    EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Process.exitCode(), 0) << Seen.toStdString();
+    EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<AlermSounds")) << "the file being saved";
+    EXPECT_TRUE(ReadFile(DataFile("Configures.xml")).contains("<Tray>false</Tray>")) << "and the one after it";
+}
+
 TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstanceOut)
 {
     // Open to others it is no guard; made read-only it cannot hold the lock file or the
