@@ -473,9 +473,10 @@ TEST_F(Entry, ASecondStartAsksTheFirstAndEndsWithoutLoadingOrSaving)
 
 TEST_F(Entry, AHandWrittenAlertTextLongerThanALineEditsLimitSurvivesARunUnchanged)
 {
-    // Past 32,767 characters, Qt's default limit for a line edit.
-    const QByteArray Text = QByteArray("tea is ready ").repeated(3'100) + "end";
-    ASSERT_GT(Text.size(), 40'000);
+    // Past 32,767 characters, Qt's default limit for a line edit, and past 65,535, so
+    // that no other 16-bit limit goes unnoticed either.
+    const QByteArray Text = QByteArray("tea is ready ").repeated(5'400) + "end";
+    ASSERT_GT(Text.size(), 65'535);
     const QByteArray Stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Peltaro version=\"1\"><AlertText>true</AlertText>"
                               "<AlertTextString>" + Text + "</AlertTextString></Peltaro>";
     WriteFile(DataFile("Configures.xml"), Stored);
