@@ -96,6 +96,24 @@ protected:
         return {Process.exitCode(), QString::fromUtf8(Process.readAllStandardError())};
     }
 
+    // Starts the program, sends SIGTERM once its window runs and waits for its end;
+    // what it wrote on stderr is in Seen.
+    ::testing::AssertionResult RunUntilSigterm(QProcess &Process, const ProgramFolder &Folder,
+                                               const QProcessEnvironment &Extra, QString &Seen)
+    {
+        Start(Process, Folder, {}, Extra);
+        if (!WaitForLine(Process, QStringLiteral("running"), Seen))
+            return ::testing::AssertionFailure() << "no window ran: " << Seen.toStdString();
+        ::testing::AssertionResult Sent = SendSignal(Process, SIGTERM);
+        if (!Sent)
+            return Sent << ": " << Seen.toStdString();
+        const bool Ended = Process.waitForFinished(30000);
+        Seen += QString::fromUtf8(Process.readAllStandardError());
+        if (!Ended)
+            return ::testing::AssertionFailure() << "still running after SIGTERM: " << Seen.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Runs until the line is seen on stderr; stderr so far in Seen.
     static bool WaitForLine(QProcess &Process, const QString &Line, QString &Seen)
     {
@@ -252,12 +270,8 @@ TEST_F(Entry, TheShutDownStopsTheAlarmSoundBeforeItSaves)
     QProcess Process;
     QProcessEnvironment Extra;
     Extra.insert(QStringLiteral("PROBE_PLAY_SOUND"), QStringLiteral("1"));
-    Start(Process, Folder, {}, Extra);
     QString Seen;
-    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
-    ASSERT_TRUE(Process.waitForFinished(30000));
-    Seen += QString::fromUtf8(Process.readAllStandardError());
+    ASSERT_TRUE(RunUntilSigterm(Process, Folder, Extra, Seen));
     EXPECT_EQ(Process.exitCode(), 0);
     EXPECT_TRUE(Seen.contains("loop ended with the alarm sound playing")) << Seen.toStdString();
     EXPECT_TRUE(Seen.contains("saved SoundList.xml after the alarm sound stopped")) << Seen.toStdString();
@@ -371,12 +385,8 @@ TEST_F(Entry, ASecondEndingSignalDuringTheSavesLetsThemFinish)
     QProcessEnvironment Extra;
     Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
     Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
-    Start(Process, Folder, {}, Extra);
     QString Seen;
-    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
-    ASSERT_TRUE(Process.waitForFinished(30000));
-    Seen += QString::fromUtf8(Process.readAllStandardError());
+    ASSERT_TRUE(RunUntilSigterm(Process, Folder, Extra, Seen));
     EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
     EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Process.exitCode(), 0) << Seen.toStdString();
