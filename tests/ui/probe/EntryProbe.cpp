@@ -22,9 +22,9 @@
 // PROBE_ERROR_WAIT=box shows the real box instead, open until it is answered, and reports
 // "error box closed" when it is.
 //
-// PROBE_SAVE_FAILS=1 fails every save at its last step, as a full disk does: the new file
-// does not take the file's name (ENOSPC). PROBE_SIGNAL_IN_SAVE=1 sends the program SIGTERM
-// as the first file is about to take its saved name.
+// PROBE_SAVE_FAILS=1 fails every save at its last step: the new file does not take the
+// file's name (ENOSPC, as a rename can fail on a full disk). PROBE_SIGNAL_IN_SAVE=1 sends
+// the program SIGTERM as the first file is about to take its saved name.
 #include "AlarmPlayer.h"
 #include "AlarmListTab.h"
 #include "AlarmTypes.h"
