@@ -8,7 +8,7 @@ PELTARO_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg locales-all
   fonts-dejavu-core
-  xvfb xauth x11-utils xdotool trayer openbox imagemagick
+  xvfb xauth x11-utils xdotool trayer openbox imagemagick python3
 )
 
 peltaro_install_deps() {

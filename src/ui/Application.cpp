@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <exception>
 #include <fcntl.h>
@@ -69,6 +70,7 @@ public:
         for (int Signal : {SIGTERM, SIGINT, SIGHUP})
             std::signal(Signal, SIG_DFL);
         WriteEnd = -1;
+        EndAtSignal.store(false);
         delete FNotifier;
         ::close(FPipe[0]);
         ::close(FPipe[1]);
@@ -84,15 +86,26 @@ public:
             FNotifier->setEnabled(false);
     }
 
+    // Once the saves are over and a box says that some failed, nothing is being written:
+    // an ending signal now ends the program at once with 1, as a log-out or a second kill
+    // must not wait on a box that nobody may see. The files stay as the saves left them.
+    static void EndAtOnce() { EndAtSignal.store(true); }
+
 private:
     static void Handler(int)
     {
+        if (EndAtSignal.load())
+            ::_exit(1);
         const char Byte = 1;
         if (WriteEnd >= 0)
             [[maybe_unused]] auto Written = ::write(WriteEnd, &Byte, 1);
     }
 
     static inline volatile std::sig_atomic_t WriteEnd = -1;
+    // Set on the main thread, read by whichever thread the signal comes to: lock-free, so
+    // that the handler may read it.
+    static inline std::atomic<bool> EndAtSignal = false;
+    static_assert(std::atomic<bool>::is_always_lock_free);
     int FPipe[2] = {-1, -1};
     QSocketNotifier *FNotifier = nullptr;
 };
@@ -112,6 +125,7 @@ bool ShutDown()
     }
     if (Failures.isEmpty())
         return true;
+    TQuitOnSignals::EndAtOnce();
     ShowApplicationError(Failures.join(QLatin1Char('\n')));
     return false;
 }

@@ -23,15 +23,58 @@ xserver_start "$WORK" 1024x768x24 || exit 1
 bash -euo pipefail -c '
 fail() { echo "FAIL: $* (X server $DISPLAY, its log follows)" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
 DATA="$HOME/Documents/Quorinex Peltaro"
+# xdotool search ends with an X error, having found nothing, when a window goes while it
+# searches (a process that has just ended loses its windows when the X server sees it go):
+# it searches again then.
+search() {
+  local found
+  for _ in $(seq 20); do
+    found=$(xdotool search "$@" 2>"$WORK/search.err") && { echo "$found"; return 0; }
+    grep -q "X Error" "$WORK/search.err" || return 1
+  done
+  return 1
+}
 # Waits up to 20 s for a command to succeed.
 wait_for() { for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-window() { xdotool search --name "^Quorinex Peltaro\$" | head -n 1; }
-visible() { xdotool search --onlyvisible --name "^Quorinex Peltaro\$" | grep -q .; }
+window() { search --name "^Quorinex Peltaro\$" | head -n 1; }
+visible() { search --onlyvisible --name "^Quorinex Peltaro\$" | grep -q .; }
 hidden() { [ -n "$(window)" ] && ! visible; }
 stop() {  # SIGTERM, then the exit code must be 0
   kill -TERM "$1"; local rc=0; wait "$1" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
 }
+# The window that holds the selection of the notification area, 0 when none does: what the
+# program asks before it hides in the area. A started trayer takes it only after a while
+# (seconds on a loaded machine), and one that is ended gives it up only once the X server
+# has seen it go; a program minimised before then only minimises.
+tray_owner() {
+  python3 - <<"PY"
+import ctypes
+X = ctypes.CDLL("libX11.so.6")
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X.XInternAtom.restype = ctypes.c_ulong
+X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+X.XGetSelectionOwner.restype = ctypes.c_ulong
+X.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+D = X.XOpenDisplay(None)
+print(X.XGetSelectionOwner(D, X.XInternAtom(D, b"_NET_SYSTEM_TRAY_S0", 0)) if D else 0)
+PY
+}
+tray_up() { [ "$(tray_owner)" != 0 ]; }
+tray_gone() { [ "$(tray_owner)" = 0 ]; }
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+shown() {  # each shown window of the program: width height x y
+  local w g
+  for w in $(search --onlyvisible --class peltaro); do
+    g=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue  # gone meanwhile
+    eval "$g"
+    echo "$WIDTH $HEIGHT $X $Y"
+  done
+}
+# Hidden in the notification area: the main window is not shown, its icon in the area is.
+# A window manager that only minimised the window would also leave it unshown.
+in_tray() { hidden && shown | awk "\$1 <= 64 && \$2 <= 64 { f = 1 } END { exit !f }"; }
 
 # 1. A plain start shows the window with its caption and its fixed size.
 "$PELTARO" & P=$!
@@ -47,37 +90,34 @@ stop $P
 
 # 2. With a notification area, a start at log-in hides the window in it ...
 trayer --expand true --widthtype request >/dev/null 2>&1 & TRAYER=$!
-sleep 1
+wait_for tray_up || fail "trayer took no notification area"
 "$PELTARO" /StartUp & P=$!
-wait_for hidden || fail "the window was not hidden at log-in"
+wait_for in_tray || fail "the window was not hidden at log-in"
 # ... and a second start brings it back and ends with 0, leaving the first running.
 rc=0; timeout 20 "$PELTARO" || rc=$?
 [ "$rc" -eq 0 ] || fail "second start ended with $rc"
 wait_for visible || fail "the second start did not bring the window back"
 kill -0 $P || fail "the first instance ended"
-[ "$(xdotool search --name "^Quorinex Peltaro\$" | wc -l)" -eq 1 ] || fail "more than one main window"
+[ "$(search --name "^Quorinex Peltaro\$" | wc -l)" -eq 1 ] || fail "more than one main window"
 stop $P
 kill $TRAYER 2>/dev/null || true
+wait $TRAYER 2>/dev/null || true
+wait_for tray_gone || fail "the ended trayer still holds the notification area"
 
 # 3. Under a window manager, minimising hides the window in the notification area, and
 #    the balloon that tells how to bring it back points at the icon in the corner of the area,
 #    not at the top-left corner of the screen.
 openbox >/dev/null 2>&1 & WM=$!
 trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 >/dev/null 2>&1 & TRAYER=$!
-sleep 1
+wait_for wm_up || fail "openbox did not take the screen"
+wait_for tray_up || fail "trayer took no notification area"
 "$PELTARO" & P=$!
 wait_for visible || fail "no window appeared under the window manager"
 sleep 1
 xdotool windowminimize "$(window)"
-wait_for hidden || fail "minimising did not hide the window in the tray"
+wait_for in_tray || fail "minimising did not hide the window in the tray"
 # The balloon is the one wide, low window of the program that is shown now.
-balloon() {
-  for w in $(xdotool search --onlyvisible --class peltaro); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    if [ "$WIDTH" -gt 100 ] && [ "$HEIGHT" -lt 200 ]; then echo "$X $Y"; return 0; fi
-  done
-  return 1
-}
+balloon() { shown | awk "\$1 > 100 && \$2 < 200 { print \$3, \$4; f = 1; exit } END { exit !f }"; }
 wait_for balloon || fail "no balloon after hiding in the tray"
 read -r BX BY <<< "$(balloon)"
 import -window root "$WORK/balloon.png" 2>/dev/null || true
@@ -96,8 +136,8 @@ converter_pids() {  # converters of this folder still running
   return 0
 }
 converters() { converter_pids | wc -l; }
-importing() { xdotool search --onlyvisible --name "^Import...\$" | grep -q .; }
-files_open() { xdotool search --onlyvisible --name "^Open\$" | grep -q .; }
+importing() { search --onlyvisible --name "^Import...\$" | grep -q .; }
+files_open() { search --onlyvisible --name "^Open\$" | grep -q .; }
 
 # 4a. SIGTERM while the import dialog waits on its converter (the source is a pipe nobody
 #     writes) ends the program within a few seconds, saved, the converter gone.
@@ -156,7 +196,7 @@ rm -f "$DATA/Configures.xml"
 wait_for visible || fail "no window before the failing save"
 rm -f "$DATA/SoundList.xml" && mkdir "$DATA/SoundList.xml"
 kill -TERM $P
-error_box() { xdotool search --onlyvisible --name "^Application Error\$" | grep -q .; }
+error_box() { search --onlyvisible --name "^Application Error\$" | grep -q .; }
 wait_for error_box || fail "no Application Error box"
 [ -f "$DATA/Configures.xml" ] || fail "Configures.xml not saved when SoundList.xml could not be"
 rc=0; timeout 20 "$APP/peltaro" || rc=$?
@@ -164,7 +204,7 @@ rc=0; timeout 20 "$APP/peltaro" || rc=$?
 sleep 2
 visible && fail "the closed window came back while the error box was open"
 import -window root "$WORK/error.png" 2>/dev/null || true
-xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^Application Error\$" | head -n 1)" key Return
+xdotool windowactivate --sync "$(search --onlyvisible --name "^Application Error\$" | head -n 1)" key Return
 rc=0; wait $P || rc=$?
 [ "$rc" -eq 1 ] || fail "exit code $rc after a failed save"
 rmdir "$DATA/SoundList.xml"

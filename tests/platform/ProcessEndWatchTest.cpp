@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 #include "ProcessEndWatch.h"
+#include "SignalProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ public:
     TChild &operator=(const TChild &) = delete;
 
     pid_t Pid() const { return FPid; }
-    void Kill() const { ::kill(FPid, SIGKILL); }
+    void Kill() const { EXPECT_TRUE(SendSignal(FPid, SIGKILL, "the child")); }
     // Waits for the end the watch may only observe; true when it was still there to reap.
     bool Reap()
     {

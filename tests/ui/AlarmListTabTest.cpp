@@ -306,9 +306,10 @@ TEST_F(AlarmTab, RenameInPlaceTakesAnyTextEvenEmpty)
 TEST_F(AlarmTab, AStoredNameLongerThanALineEditsDefaultLimitSurvivesBothEditorsWhole)
 {
     // A hand-edited file may hold a name of any length; a line edit keeps 32,767 characters
-    // unless told otherwise, and whatever it holds is written back with OK or Enter.
-    const QString Long = QStringLiteral("tea is ready ").repeated(3'100);
-    ASSERT_GT(Long.size(), 40'000);
+    // unless told otherwise, and whatever it holds is written back with OK or Enter. The
+    // name is past 65,535 characters, so that no other 16-bit limit goes unnoticed either.
+    const QString Long = QStringLiteral("tea is ready ").repeated(5'400);
+    ASSERT_GT(Long.size(), 65'535);
     AddAlarm(Long);
     MakeTab();
     Select(0);

@@ -1,5 +1,6 @@
 // The program's entry and shut-down, run as a separate process from a folder of its own.
 #include "Main.h"
+#include "SignalProcess.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ int ProcessesOf(const QString &Path, bool Kill = false)
             continue;
         ++Count;
         if (Kill)
-            ::kill(static_cast<pid_t>(QFileInfo(Dir).fileName().toInt()), SIGKILL);
+            SendSignal(static_cast<pid_t>(QFileInfo(Dir).fileName().toInt()), SIGKILL);  // it may end meanwhile
     }
     return Count;
 }
@@ -93,6 +94,24 @@ protected:
         Start(Process, Folder, Arguments);
         EXPECT_TRUE(Process.waitForFinished(60000));
         return {Process.exitCode(), QString::fromUtf8(Process.readAllStandardError())};
+    }
+
+    // Starts the program, sends SIGTERM once its window runs and waits for its end;
+    // what it wrote on stderr is in Seen.
+    ::testing::AssertionResult RunUntilSigterm(QProcess &Process, const ProgramFolder &Folder,
+                                               const QProcessEnvironment &Extra, QString &Seen)
+    {
+        Start(Process, Folder, {}, Extra);
+        if (!WaitForLine(Process, QStringLiteral("running"), Seen))
+            return ::testing::AssertionFailure() << "no window ran: " << Seen.toStdString();
+        ::testing::AssertionResult Sent = SendSignal(Process, SIGTERM);
+        if (!Sent)
+            return Sent << ": " << Seen.toStdString();
+        const bool Ended = Process.waitForFinished(30000);
+        Seen += QString::fromUtf8(Process.readAllStandardError());
+        if (!Ended)
+            return ::testing::AssertionFailure() << "still running after SIGTERM: " << Seen.toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     // Runs until the line is seen on stderr; stderr so far in Seen.
@@ -223,7 +242,7 @@ TEST_F(Entry, AnEndingSignalEndsTheRunThroughTheShutDownWhateverWindowIsOpen)
         }
         QElapsedTimer Ending;
         Ending.start();
-        ::kill(static_cast<pid_t>(Process.processId()), C.Signal);
+        ASSERT_TRUE(SendSignal(Process, C.Signal)) << Seen.toStdString();
         // A log-out waits a few seconds, then kills what is left.
         const bool Ended = Process.waitForFinished(10000);
         EXPECT_TRUE(Ended) << "still running: " << (Seen + Process.readAllStandardError()).toStdString();
@@ -251,12 +270,8 @@ TEST_F(Entry, TheShutDownStopsTheAlarmSoundBeforeItSaves)
     QProcess Process;
     QProcessEnvironment Extra;
     Extra.insert(QStringLiteral("PROBE_PLAY_SOUND"), QStringLiteral("1"));
-    Start(Process, Folder, {}, Extra);
     QString Seen;
-    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
-    ASSERT_TRUE(Process.waitForFinished(30000));
-    Seen += QString::fromUtf8(Process.readAllStandardError());
+    ASSERT_TRUE(RunUntilSigterm(Process, Folder, Extra, Seen));
     EXPECT_EQ(Process.exitCode(), 0);
     EXPECT_TRUE(Seen.contains("loop ended with the alarm sound playing")) << Seen.toStdString();
     EXPECT_TRUE(Seen.contains("saved SoundList.xml after the alarm sound stopped")) << Seen.toStdString();
@@ -292,7 +307,7 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         ASSERT_TRUE(WaitForLine(First, QStringLiteral("countdown running"), Seen)) << Seen.toStdString();
         for (const QString &Name : C.Unwritable)
             ASSERT_TRUE(QDir().mkpath(DataFile(Name)));
-        ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+        ASSERT_TRUE(SendSignal(First, SIGTERM)) << Seen.toStdString();
         ASSERT_TRUE(WaitForLine(First, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
         // The box is open: a second start neither brings the window back nor hangs.
         const auto [SecondCode, SecondErr] = Run(Folder);
@@ -313,6 +328,70 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         EXPECT_FALSE(Seen.contains("Timer alarm")) << Seen.toStdString();
         EXPECT_FALSE(Seen.contains("the closed window came back")) << Seen.toStdString();
     }
+}
+
+TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWithTheFilesAsTheyWere)
+{
+    // Both files from an earlier run; every save fails at its last step, as on a full disk,
+    // and the box that says so stays up until someone answers it.
+    const QByteArray Configures = R"(<?xml version="1.0" encoding="UTF-8"?><Peltaro version="1">)"
+                                  R"(<Tray>true</Tray></Peltaro>)";
+    const QByteArray Sounds = R"(<?xml version="1.0" encoding="UTF-8"?><AlermSounds><Sound>Bells</Sound>)"
+                              R"(</AlermSounds>)";
+    ProgramFolder Folder;
+    for (const int Second : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE("second signal " + std::to_string(Second));
+        WriteFile(DataFile("Configures.xml"), Configures);
+        WriteFile(DataFile("SoundList.xml"), Sounds);
+        QProcess Process;
+        QProcessEnvironment Extra;
+        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));  // a save would change the file
+        Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
+        Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
+        Start(Process, Folder, {}, Extra);
+        QString Seen;
+        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
+        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
+        EXPECT_TRUE(Seen.contains("SoundList.xml\": cannot be written")) << Seen.toStdString();
+        EXPECT_TRUE(Seen.contains("Configures.xml\": cannot be written")) << Seen.toStdString();
+
+        QElapsedTimer Ending;
+        Ending.start();
+        ASSERT_TRUE(SendSignal(Process, Second)) << Seen.toStdString();
+        const bool Ended = Process.waitForFinished(3000);
+        Seen += QString::fromUtf8(Process.readAllStandardError());
+        EXPECT_TRUE(Ended) << "the box still holds the program: " << Seen.toStdString();
+        if (!Ended) {
+            Process.kill();
+            Process.waitForFinished(10000);
+            continue;
+        }
+        std::printf("  ended %lld ms after the second signal\n", static_cast<long long>(Ending.elapsed()));
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 1);
+        EXPECT_FALSE(Seen.contains("error box closed")) << "ended by the signal, not through the box";
+        EXPECT_EQ(ReadFile(DataFile("Configures.xml")), Configures);
+        EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), Sounds);
+        const QStringList Left = QDir(DataFile(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(Left.join(' ').toStdString(), "Configures.xml SoundList.xml") << "no temporary file left";
+    }
+}
+
+TEST_F(Entry, ASecondEndingSignalDuringTheSavesLetsThemFinish)
+{
+    ProgramFolder Folder;
+    QProcess Process;
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+    Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
+    QString Seen;
+    ASSERT_TRUE(RunUntilSigterm(Process, Folder, Extra, Seen));
+    EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Process.exitCode(), 0) << Seen.toStdString();
+    EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<AlermSounds")) << "the file being saved";
+    EXPECT_TRUE(ReadFile(DataFile("Configures.xml")).contains("<Tray>false</Tray>")) << "and the one after it";
 }
 
 TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstanceOut)
@@ -341,7 +420,7 @@ TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstan
         EXPECT_FALSE(QString::fromUtf8(Second.readAllStandardError()).contains("running")) << "no second window";
         EXPECT_EQ(First.state(), QProcess::Running);
         EXPECT_TRUE(QDir(Runtime).isEmpty()) << "nothing of the program in that folder";
-        ::kill(static_cast<pid_t>(First.processId()), SIGTERM);
+        ASSERT_TRUE(SendSignal(First, SIGTERM)) << Seen.toStdString();
         EXPECT_TRUE(First.waitForFinished(30000));
         EXPECT_EQ(First.exitCode(), 0);
     }
@@ -354,7 +433,7 @@ TEST_F(Entry, ARuntimeFolderThatIsNotPrivateOrNotWritableStillKeepsASecondInstan
     Seen.clear();
     ASSERT_TRUE(WaitForLine(Alone, QStringLiteral("running"), Seen)) << Seen.toStdString();
     EXPECT_TRUE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Alone.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Alone, SIGTERM)) << Seen.toStdString();
     EXPECT_TRUE(Alone.waitForFinished(30000));
 }
 
@@ -367,7 +446,7 @@ TEST_F(Entry, TheProgramsIconIsPartOfTheProgram)
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
     EXPECT_FALSE(Seen.contains("no program icon"));
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     EXPECT_TRUE(Process.waitForFinished(30000));
 }
 
@@ -397,16 +476,17 @@ TEST_F(Entry, ASecondStartAsksTheFirstAndEndsWithoutLoadingOrSaving)
     Start(Next, Folder);
     Seen.clear();
     EXPECT_TRUE(WaitForLine(Next, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Next.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Next, SIGTERM)) << Seen.toStdString();
     EXPECT_TRUE(Next.waitForFinished(30000));
     EXPECT_EQ(Next.exitCode(), 0);
 }
 
 TEST_F(Entry, AHandWrittenAlertTextLongerThanALineEditsLimitSurvivesARunUnchanged)
 {
-    // Past 32,767 characters, Qt's default limit for a line edit.
-    const QByteArray Text = QByteArray("tea is ready ").repeated(3'100) + "end";
-    ASSERT_GT(Text.size(), 40'000);
+    // Past 32,767 characters, Qt's default limit for a line edit, and past 65,535, so
+    // that no other 16-bit limit goes unnoticed either.
+    const QByteArray Text = QByteArray("tea is ready ").repeated(5'400) + "end";
+    ASSERT_GT(Text.size(), 65'535);
     const QByteArray Stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Peltaro version=\"1\"><AlertText>true</AlertText>"
                               "<AlertTextString>" + Text + "</AlertTextString></Peltaro>";
     WriteFile(DataFile("Configures.xml"), Stored);
@@ -415,7 +495,7 @@ TEST_F(Entry, AHandWrittenAlertTextLongerThanALineEditsLimitSurvivesARunUnchange
     Start(Process, Folder);
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     ASSERT_TRUE(Process.waitForFinished(30000));
     EXPECT_EQ(Process.exitCode(), 0);
     const QByteArray Saved = ReadFile(DataFile("Configures.xml"));
@@ -437,9 +517,9 @@ TEST_F(Entry, SigpipeLeavesTheProgramRunningAndALaterEndSaves)
     Start(Process, Folder, {}, Extra);
     QString Seen;
     ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ::kill(static_cast<pid_t>(Process.processId()), SIGPIPE);
+    ASSERT_TRUE(SendSignal(Process, SIGPIPE)) << Seen.toStdString();
     EXPECT_FALSE(Process.waitForFinished(1000)) << "ended by SIGPIPE";
-    ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
     ASSERT_TRUE(Process.waitForFinished(30000));
     EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Process.exitCode(), 0);
@@ -473,7 +553,7 @@ TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFil
         ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
         EXPECT_TRUE(Seen.contains("peltaro: No locks available; running without the single-instance guard"))
             << Seen.toStdString();
-        ::kill(static_cast<pid_t>(Process.processId()), SIGTERM);
+        ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
         ASSERT_TRUE(Process.waitForFinished(30000));
         Seen += QString::fromUtf8(Process.readAllStandardError());
         EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);

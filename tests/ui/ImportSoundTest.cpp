@@ -8,6 +8,7 @@
 #include "Editor.h"
 #include "MessageWindow.h"
 #include "ProcessEndWatch.h"
+#include "SignalProcess.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -531,9 +532,7 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
                 if (C.Bar) {
                     EXPECT_GT(Dialog->ProgressBar1->value(), 0);
                 }
-                const pid_t Pid = ConverterPid();
-                ASSERT_GT(Pid, 0);
-                ASSERT_EQ(::kill(Pid, C.Signal), 0);
+                ASSERT_TRUE(SendSignal(ConverterPid(), C.Signal, "the converter"));
             });
         } else {
             AppPath = StandInFolder(Home.Path());
@@ -594,7 +593,7 @@ TEST_F(ImportSoundTest, ReplacementIsConvertedBesideTheOldSoundsFile)
             if (Cancelled)
                 QTest::mouseClick(Dialog->Button1, Qt::LeftButton);
             else
-                ASSERT_EQ(::kill(ConverterPid(), SIGKILL), 0);
+                ASSERT_TRUE(SendSignal(ConverterPid(), SIGKILL, "the converter"));
         });
         PickFile(Pipe.Path());
         ImportSoundFile(nullptr, &Combo);

@@ -18,7 +18,13 @@
 // seconds typed into their field, then Start), and reports "countdown running" once it has
 // counted its first second down. PROBE_ERROR_WAIT=1
 // keeps the "Application Error" report open for three seconds, as a person reading the
-// box would, and reports "the closed window came back" if the main window shows meanwhile.
+// box would, and reports "the closed window came back" if the main window shows meanwhile;
+// PROBE_ERROR_WAIT=box shows the real box instead, open until it is answered, and reports
+// "error box closed" when it is.
+//
+// PROBE_SAVE_FAILS=1 fails every save at its last step: the new file does not take the
+// file's name (ENOSPC, as a rename can fail on a full disk). PROBE_SIGNAL_IN_SAVE=1 sends
+// the program SIGTERM as the first file is about to take its saved name.
 #include "AlarmPlayer.h"
 #include "AlarmListTab.h"
 #include "AlarmTypes.h"
@@ -44,6 +50,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -55,9 +63,21 @@ extern "C" int rename(const char *From, const char *To)
 {
     using TRename = int (*)(const char *, const char *);
     static const auto Real = reinterpret_cast<TRename>(::dlsym(RTLD_NEXT, "rename"));
-    if (qEnvironmentVariableIntValue("PROBE_PLAY_SOUND") == 1 && std::strstr(To, ".xml"))
+    if (!std::strstr(To, ".xml"))
+        return Real(From, To);
+    if (qEnvironmentVariableIntValue("PROBE_PLAY_SOUND") == 1)
         std::fprintf(stderr, "saved %s %s\n", std::strrchr(To, '/') + 1,
                      peltaro::ActiveAlarmPlayer ? "while the alarm sound plays" : "after the alarm sound stopped");
+    static bool Signalled = false;
+    if (qEnvironmentVariableIntValue("PROBE_SIGNAL_IN_SAVE") == 1 && !Signalled) {
+        Signalled = true;
+        std::fprintf(stderr, "SIGTERM while saving %s\n", std::strrchr(To, '/') + 1);
+        ::raise(SIGTERM);
+    }
+    if (qEnvironmentVariableIntValue("PROBE_SAVE_FAILS") == 1) {
+        errno = ENOSPC;
+        return -1;
+    }
     return Real(From, To);
 }
 
@@ -134,6 +154,13 @@ int main(int argc, char **argv)
         });
     ApplicationErrorHook = [](const QString &Text) {
         std::fprintf(stderr, "Application Error: %s\n", Text.toUtf8().constData());
+        if (qEnvironmentVariable("PROBE_ERROR_WAIT") == QLatin1String("box")) {
+            QMessageBox Box(QMessageBox::Critical, QStringLiteral("Application Error"), Text, QMessageBox::Ok);
+            QTimer::singleShot(0, [] { std::fprintf(stderr, "error box open\n"); });
+            Box.exec();
+            std::fprintf(stderr, "error box closed\n");
+            return;
+        }
         if (qEnvironmentVariableIntValue("PROBE_ERROR_WAIT") != 1)
             return;
         std::fprintf(stderr, "error box open\n");
