@@ -571,7 +571,7 @@ TEST_F(Entry, ARuntimeFolderThatCanMakeNothingNewLeavesOneInstanceThatImportsAnd
         Start(Second, Folder, {}, Extra);
         ASSERT_TRUE(Second.waitForFinished(30000));
         EXPECT_EQ(Second.exitCode(), 0);
-        EXPECT_EQ(QString::fromUtf8(Second.readAllStandardError()), QString()) << "it was answered";
+        EXPECT_EQ(Second.readAllStandardError().toStdString(), "") << "it was answered";
 
         // The import through Options converts beside the show socket, and adds the sound.
         ASSERT_TRUE(WaitForAny(First, {QStringLiteral("closed frmImport"), QStringLiteral("open box")}, Seen))
