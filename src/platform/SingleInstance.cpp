@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace peltaro {
@@ -61,7 +63,7 @@ TSingleInstance::TSingleInstance(const QString &WindowClass) : FWindowClass(Wind
 
 TSingleInstance::~TSingleInstance()
 {
-    FServer.reset();
+    CloseServer();
     if (FLockFile >= 0)
         ::close(FLockFile);
 }
@@ -146,20 +148,47 @@ bool TSingleInstance::Acquire()
 
 bool TSingleInstance::MakeServer(const QString &Folder, QString &Error)
 {
-    const QString Path = Folder + QLatin1Char('/') + FWindowClass;
-    // A killed instance leaves its socket file behind; holding the lock, we own the name.
-    QLocalServer::removeServer(Path);
-    auto Server = std::make_unique<QLocalServer>();
-    Server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!Server->listen(Path)) {
+    // Made here rather than by QLocalServer, whose error for a full or read-only folder is
+    // "Unknown error"; the folder is private, so the socket needs no mode of its own.
+    const QByteArray Path = QFile::encodeName(Folder + QLatin1Char('/') + FWindowClass);
+    const auto Fail = [&](int Fd, int Number) {
         if (Error.isEmpty())
-            Error = Server->errorString();
+            Error = QStringLiteral("no socket can be made in %1: %2")
+                        .arg(Folder, QString::fromLocal8Bit(std::strerror(Number)));
+        if (Fd >= 0)
+            ::close(Fd);
         return false;
+    };
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(Path.size()) >= sizeof(Address.sun_path))
+        return Fail(-1, ENAMETOOLONG);
+    std::memcpy(Address.sun_path, Path.constData(), static_cast<std::size_t>(Path.size()));
+    const int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Fd < 0)
+        return Fail(-1, errno);
+    // A killed instance leaves its socket file behind; holding the lock, we own the name.
+    ::unlink(Path.constData());
+    if (::bind(Fd, reinterpret_cast<const sockaddr *>(&Address), sizeof(Address)) != 0)
+        return Fail(Fd, errno);
+    auto Server = std::make_unique<QLocalServer>();
+    if (::listen(Fd, SOMAXCONN) != 0 || !Server->listen(Fd)) {
+        const int Number = errno;
+        ::unlink(Path.constData());
+        return Fail(Fd, Number);
     }
     // Requests that come before Listen wait for it, in the server or in the socket's queue.
     QObject::connect(Server.get(), &QLocalServer::newConnection, Server.get(), [this] { Accept(); });
     FServer = std::move(Server);
     return true;
+}
+
+void TSingleInstance::CloseServer()
+{
+    if (!FServer)
+        return;
+    FServer.reset();
+    ::unlink(QFile::encodeName(SocketPath()).constData());
 }
 
 bool TSingleInstance::HeldInLaterFolder(const QString &Settled)
@@ -174,7 +203,7 @@ bool TSingleInstance::HeldInLaterFolder(const QString &Settled)
         ::close(Lock.Fd);
     if (Lock.State != TLockTry::Held)
         return false;
-    FServer.reset();
+    CloseServer();
     if (FLockFile >= 0)
         ::close(FLockFile);
     FLockFile = -1;
@@ -212,7 +241,7 @@ void TSingleInstance::Accept()
     }
 }
 
-void TSingleInstance::StopListening() { FServer.reset(); }
+void TSingleInstance::StopListening() { CloseServer(); }
 
 bool TSingleInstance::AskRunningToShow() const
 {

@@ -51,6 +51,7 @@ public:
 
 private:
     bool MakeServer(const QString &Folder, QString &Error);
+    void CloseServer();
     bool HeldInLaterFolder(const QString &Settled);
     void Accept();
 

@@ -264,8 +264,9 @@ TEST(SingleInstance, WhereNoSocketCanBeMadeTheLockStillKeepsALaterStartOutAndThe
     testing::internal::CaptureStderr();
     ASSERT_TRUE(First.Acquire());
     const std::string Said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(Said.find("a later start cannot bring this window forward\n"), std::string::npos) << Said;
-    EXPECT_EQ(Said.find("without the single-instance guard"), std::string::npos) << Said;
+    EXPECT_EQ(Said, "peltaro: no socket can be made in " + Home.RuntimeDir().toStdString() +
+                        ": No space left on device; a later start cannot bring this window forward\n")
+        << "guarded, and said once";
     EXPECT_EQ(First.Folder(), Home.RuntimeDir());
     EXPECT_FALSE(LockFree(Home.RuntimeDir()));
     First.Listen([] { ADD_FAILURE() << "nobody can ask"; });
