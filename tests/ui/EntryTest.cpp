@@ -612,3 +612,41 @@ TEST_F(Entry, AnImportAfterTheProgramFolderWasMovedFindsTheConverterAtTheNewPlac
     EXPECT_EQ(Process.exitCode(), 0);
     EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<Sound>Tone</Sound>")) << Seen.toStdString();
 }
+
+TEST_F(Entry, WhereNoSocketCanBeMadeBothStartsSaySoAndOnlyTheFirstRuns)
+{
+    // The runtime folder full, with the lock file of an earlier run, and no cache folder to
+    // be made: the first start holds that lock with no socket beside it.
+    const QString Full = Home.Path() + QStringLiteral("/full");
+    ASSERT_TRUE(QDir().mkpath(Full + QStringLiteral("/run")));
+    ASSERT_EQ(::chmod(QFile::encodeName(Full + QStringLiteral("/run")).constData(), 0700), 0);
+    WriteFile(Full + QStringLiteral("/run/TfrmQuorinexPeltaro.lock"), {});
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Full + QStringLiteral("/run"));
+    Extra.insert(QStringLiteral("XDG_CACHE_HOME"), Full + QStringLiteral("/cache"));
+    Extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELTARO_FULL_FOLDER));
+    Extra.insert(QStringLiteral("FULL_FOLDER"), Full);
+    Extra.insert(QStringLiteral("FULL_FOLDER_ERROR"), QStringLiteral("ENOSPC"));
+    Extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                 qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    ProgramFolder Folder;
+    QProcess First;
+    Start(First, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("peltaro: no socket can be made in " + Full + "/run: No space left on device; "
+                              "a later start cannot bring this window forward\n"))
+        << Seen.toStdString();
+
+    QProcess Second;
+    Start(Second, Folder, {}, Extra);
+    ASSERT_TRUE(Second.waitForFinished(30000));
+    EXPECT_EQ(Second.exitCode(), 0);
+    const QString Said = QString::fromUtf8(Second.readAllStandardError());
+    EXPECT_TRUE(Said.contains("peltaro: already running (its lock is held in " + Full + "/run), but it does not answer"))
+        << Said.toStdString();
+    EXPECT_FALSE(Said.contains("running\n")) << "no second window";
+    EXPECT_EQ(First.state(), QProcess::Running);
+    ASSERT_TRUE(Terminate(First));
+    EXPECT_EQ(First.exitCode(), 0);
+}
