@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -103,12 +104,32 @@ protected:
     }
     static bool WaitForText(QProcess &Process, const QString &Text, QString &Seen)
     {
-        while (!Seen.contains(Text)) {
+        return WaitForAny(Process, {Text}, Seen);
+    }
+    // Runs until one of Texts is seen on stderr.
+    static bool WaitForAny(QProcess &Process, const QStringList &Texts, QString &Seen)
+    {
+        const auto Found = [&] {
+            return std::any_of(Texts.begin(), Texts.end(), [&Seen](const QString &Text) { return Seen.contains(Text); });
+        };
+        while (!Found()) {
             if (!Process.waitForReadyRead(30000))
                 return false;
             Seen += QString::fromUtf8(Process.readAllStandardError());
         }
         return true;
+    }
+
+    // Runs the program with nothing new to be made in Folder (FullFolder.cpp), Error saying
+    // why: ENOSPC (full) or EROFS (read-only).
+    static void FillUp(QProcessEnvironment &Extra, const QString &Folder, const char *Error)
+    {
+        Extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELTARO_FULL_FOLDER));
+        // A preloaded library comes before the sanitizers' run-time in a sanitizer build.
+        Extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                     qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        Extra.insert(QStringLiteral("FULL_FOLDER"), Folder);
+        Extra.insert(QStringLiteral("FULL_FOLDER_ERROR"), QString::fromLatin1(Error));
     }
 
     void WriteFile(const QString &Path, const QByteArray &Bytes)
@@ -493,23 +514,6 @@ TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFil
 
 namespace {
 
-// Runs until one of Texts is seen on stderr; stderr so far in Seen.
-bool WaitForAny(QProcess &Process, const QStringList &Texts, QString &Seen)
-{
-    const auto Found = [&] {
-        for (const QString &Text : Texts)
-            if (Seen.contains(Text))
-                return true;
-        return false;
-    };
-    while (!Found()) {
-        if (!Process.waitForReadyRead(30000))
-            return false;
-        Seen += QString::fromUtf8(Process.readAllStandardError());
-    }
-    return true;
-}
-
 // Ends a program that is still running with SIGTERM; false, with a failure, when it is gone.
 bool Terminate(QProcess &Process)
 {
@@ -553,11 +557,7 @@ TEST_F(Entry, ARuntimeFolderThatCanMakeNothingNewLeavesOneInstanceThatImportsAnd
             WriteFile(Runtime + QStringLiteral("/TfrmQuorinexPeltaro.lock"), {});
         QProcessEnvironment Extra;
         Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
-        Extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELTARO_FULL_FOLDER));
-        Extra.insert(QStringLiteral("FULL_FOLDER"), Runtime);
-        Extra.insert(QStringLiteral("FULL_FOLDER_ERROR"), QString::fromLatin1(C.Error));
-        Extra.insert(QStringLiteral("ASAN_OPTIONS"),
-                     qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        FillUp(Extra, Runtime, C.Error);
         QProcessEnvironment Importing = Extra;
         Importing.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
         Importing.insert(QStringLiteral("PROBE_SOURCE"), Tone);
@@ -624,11 +624,7 @@ TEST_F(Entry, WhereNoSocketCanBeMadeBothStartsSaySoAndOnlyTheFirstRuns)
     QProcessEnvironment Extra;
     Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Full + QStringLiteral("/run"));
     Extra.insert(QStringLiteral("XDG_CACHE_HOME"), Full + QStringLiteral("/cache"));
-    Extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELTARO_FULL_FOLDER));
-    Extra.insert(QStringLiteral("FULL_FOLDER"), Full);
-    Extra.insert(QStringLiteral("FULL_FOLDER_ERROR"), QStringLiteral("ENOSPC"));
-    Extra.insert(QStringLiteral("ASAN_OPTIONS"),
-                 qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    FillUp(Extra, Full, "ENOSPC");
     ProgramFolder Folder;
     QProcess First;
     Start(First, Folder, {}, Extra);
