@@ -4,13 +4,15 @@
 // one element's text into a typed value, and a save that writes nothing but XML 1.0
 // and never leaves a half-written file behind.
 
+// The saves replace their files through TSafeFile, whose save-step seam stops them too.
+#include "SafeFile.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -91,8 +93,8 @@ private:
 // children finished so far are written and leave the memory at each WriteChildren, so
 // the whole tree is never held at once. Everything of a child is set before it is
 // written; new children are only appended after. The file is replaced as SaveToFile
-// does: only Commit gives the new text the file's name; a writer destroyed before it
-// leaves the previous file untouched.
+// does, through a TSafeFile: only Commit gives the new text the file's name; a writer
+// destroyed before it leaves the previous file untouched.
 class TXMLFileWriter {
 public:
     TXMLFileWriter(std::shared_ptr<TXMLDocument> Document, const QString &FileName);
@@ -104,21 +106,11 @@ public:
     void Commit();
 
 private:
-    class TSafeFile;
+    class TSink;
     std::shared_ptr<TXMLDocument> FDocument;
-    std::unique_ptr<TSafeFile> FFile;
+    std::unique_ptr<TSink> FFile;
     bool FStarted = false;  // the declaration and the root's start tag are written
 };
-
-// The moments of a save at which another process saving into the same folder can act
-// upon its files. A test stops a save there to act as that process would.
-enum class TSaveStep {
-    TemporaryMade,  // the new file exists under its temporary name, not locked yet
-    Renaming,       // the new file is written and closed, about to take the file's name
-    StaleOpened,    // the clean-up has opened another save's temporary file, not locked yet
-};
-using SaveStepHook = std::function<void(TSaveStep Step, const QByteArray &Path)>;
-void SetSaveStepHook(SaveStepHook Hook);  // an empty hook lets saves run through
 
 // The binding of a document's root element; the binding keeps the document alive.
 template <typename TBinding>

@@ -19,6 +19,8 @@ inline void PrintTo(const QByteArray &B, std::ostream *Os) { *Os << '"' << B.toS
 
 #include <gtest/gtest.h>
 
+#include "FileContents.h"
+
 #include <memory>
 
 class CoreData : public ::testing::Test {
@@ -40,17 +42,6 @@ protected:
     static QString ConfiguresPath() { return peltaro::DataPath + QStringLiteral("Configures.xml"); }
     static QString SoundListPath() { return peltaro::DataPath + QStringLiteral("SoundList.xml"); }
 
-    static void WriteFile(const QString &Path, const QByteArray &Bytes)
-    {
-        QFile F(Path);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate)) << Path.toStdString();
-        ASSERT_EQ(F.write(Bytes), Bytes.size());
-    }
-    static QByteArray ReadFile(const QString &Path)
-    {
-        QFile F(Path);
-        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<unreadable>");
-    }
     // Everything in the data folder, hidden files too: a save must leave no stray file.
     static QStringList DataFolderEntries()
     {

@@ -1,8 +1,9 @@
 // flock as a file system that refuses locks gives it, for the tests and for a run of the
 // program under LD_PRELOAD. REFUSE_LOCKS names the error every flock then fails with
-// (ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL, EWOULDBLOCK), or is "NFS": an exclusive lock on a
-// descriptor not open for writing fails with EBADF, as over NFS. Unset, or anything
-// else, flock is the real one. The variable is read at each call, so a test may set it
+// (ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL, EWOULDBLOCK), or is "NFS": as over NFS, where a
+// lock is a byte-range lock, an exclusive lock on a descriptor not open for writing and a
+// shared lock on one not open for reading fail with EBADF. Unset, or anything else, flock
+// is the real one. The variable is read at each call, so a test may set it
 // for part of its run.
 #include <cerrno>
 #include <cstdlib>
@@ -27,9 +28,12 @@ extern "C" int flock(int Fd, int Operation)
                 errno = R.Error;
                 return -1;
             }
-        if (std::strcmp(Mode, "NFS") == 0 && (Operation & LOCK_EX) && (::fcntl(Fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
-            errno = EBADF;
-            return -1;
+        if (std::strcmp(Mode, "NFS") == 0) {
+            const int Access = ::fcntl(Fd, F_GETFL) & O_ACCMODE;
+            if (((Operation & LOCK_EX) && Access == O_RDONLY) || ((Operation & LOCK_SH) && Access == O_WRONLY)) {
+                errno = EBADF;
+                return -1;
+            }
         }
     }
     using TFlock = int (*)(int, int);
