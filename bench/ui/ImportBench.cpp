@@ -45,6 +45,9 @@ struct TBenchFolders {
         QFile::setPermissions(Runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", Runtime.toLocal8Bit());
         AppPath = QStringLiteral(PELTARO_BIN_DIR "/");
+        // The import starts the converter beside the program, which is not this benchmark.
+        ExeName = AppPath + QStringLiteral("peltaro");
+        ProgramLink.clear();
         ResourcePath = AppPath + QStringLiteral("Resource/");
         DataPath = Root.path() + QStringLiteral("/data/");
         QDir().mkpath(DataPath);

@@ -4,6 +4,7 @@
 #include "SocketAddress.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,12 @@ namespace peltaro {
 namespace {
 
 const char PortNamePrefix[] = "QuorinexPeltaro.window.";
+
+std::string &SettledFolder()
+{
+    static std::string Folder;
+    return Folder;
+}
 
 } // namespace
 
@@ -46,9 +53,22 @@ std::optional<TPortMessage> DecodePortMessage(const std::uint8_t *Data, std::siz
     return M;
 }
 
+void SetMessagePortFolder(const std::string &Folder) { SettledFolder() = Folder; }
+
+std::string MessagePortFolder(bool CreateDirectory)
+{
+    if (!SettledFolder().empty())
+        return SettledFolder();
+    // Named by the program that started this process: its port is there, wherever the
+    // folders stand now. A folder that is not private is no place to post to.
+    if (const char *Named = std::getenv(PORT_FOLDER_VARIABLE); Named && Named[0] == '/' && IsPrivateDirectory(Named))
+        return Named;
+    return UserRuntimeDirectory(CreateDirectory);
+}
+
 std::string MessagePortPath(std::uint32_t Wnd, bool CreateDirectory)
 {
-    const std::string Dir = UserRuntimeDirectory(CreateDirectory);
+    const std::string Dir = MessagePortFolder(CreateDirectory);
     return Dir.empty() ? std::string() : Dir + "/" + PortNamePrefix + std::to_string(Wnd);
 }
 

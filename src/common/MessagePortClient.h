@@ -27,8 +27,20 @@ TPortDatagram EncodePortMessage(const TPortMessage &Message);
 // Empty for anything that is not exactly one datagram of the form above.
 std::optional<TPortMessage> DecodePortMessage(const std::uint8_t *Data, std::size_t Size);
 
-// The socket path of the port of window Wnd, in the user's runtime folder (RuntimeDirectory.h),
-// which the receiving side creates; empty when there is no usable folder.
+// The variable that names, in a converter's environment, the folder of the port it posts to.
+constexpr char PORT_FOLDER_VARIABLE[] = "PELTARO_PORT_FOLDER";
+
+// The program's ports go where its single-instance guard settled (RuntimeDirectory.h
+// tries two folders, and which of them takes a socket can change while it runs).
+void SetMessagePortFolder(const std::string &Folder);
+
+// The folder of the ports: the one set above; else the one PORT_FOLDER_VARIABLE names,
+// when it is a private directory of this user (RuntimeDirectory.h); else the user's
+// runtime folder, made when CreateDirectory is set. Empty when there is no usable folder.
+std::string MessagePortFolder(bool CreateDirectory = false);
+
+// The socket path of the port of window Wnd in that folder, which the receiving side
+// creates; empty when there is no usable folder.
 std::string MessagePortPath(std::uint32_t Wnd, bool CreateDirectory = false);
 
 // Sends one message to the port of Wnd. A window without a port (or handle 0) is like a

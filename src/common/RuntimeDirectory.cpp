@@ -8,8 +8,6 @@
 
 namespace peltaro {
 
-namespace {
-
 // Also one in which its owner may make names: a folder made read-only (0500) cannot hold
 // a lock file or a socket, and would keep the program from both.
 bool IsPrivateDirectory(const std::string &Path)
@@ -20,6 +18,8 @@ bool IsPrivateDirectory(const std::string &Path)
     return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
            (St.st_mode & (S_IWUSR | S_IXUSR)) == (S_IWUSR | S_IXUSR);
 }
+
+namespace {
 
 std::string AbsoluteVariable(const char *Name)
 {

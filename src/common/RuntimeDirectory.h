@@ -18,4 +18,8 @@ std::string UserRuntimeDirectory(bool Create);
 // (a full file system, say); empty as above.
 std::string FallbackRuntimeDirectory(bool Create);
 
+// A real directory (not a link) owned by this user, that nobody else may enter and in
+// which its owner may make names.
+bool IsPrivateDirectory(const std::string &Path);
+
 } // namespace peltaro

@@ -152,6 +152,20 @@ void PutScrolledText(QMessageBox &Box, QGridLayout &Grid, const QString &Text, c
 
 } // namespace
 
+QString ProgramLink = QStringLiteral("/proc/self/exe");
+
+QString ProgramFileNow(const QString &AtStart, const QString &Now)
+{
+    if (Now.isEmpty() || Now.endsWith(QLatin1String(" (deleted)")) || !QFileInfo(Now).isFile())
+        return AtStart;
+    return Now;
+}
+
+QString ProgramFileNow()
+{
+    return ProgramFileNow(ExeName, ProgramLink.isEmpty() ? QString() : QFileInfo(ProgramLink).symLinkTarget());
+}
+
 void InitPaths()
 {
     ExeName = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();

@@ -24,6 +24,16 @@ extern QString DataPath;      // the documents folder + "/Quorinex Peltaro/"
 
 extern const QString ProductTitle;  // "Quorinex Peltaro"
 
+// Where the system names the running program's file: "/proc/self/exe". Tests point it at
+// a link of their own, or clear it for a system that names none.
+extern QString ProgramLink;
+// The running program's file as it is now: where ProgramLink leads, which follows a
+// folder moved while the program runs; else (the file gone, or replaced, as an upgrade
+// leaves the old one " (deleted)") ExeName, the path it started from.
+QString ProgramFileNow();
+// The same rule, given the path at start and what the system names now.
+QString ProgramFileNow(const QString &AtStart, const QString &Now);
+
 void InitPaths();
 
 // A modal box captioned with the product title. Flags are the MB_* style flags;

@@ -28,6 +28,8 @@ public:
 
     bool Open() const { return FSocket >= 0; }
     const std::string &Path() const { return FPath; }
+    // Where the port is: what the sender is to be told in PORT_FOLDER_VARIABLE.
+    std::string Folder() const { return FPath.substr(0, FPath.rfind('/')); }
 
     // Accepts messages sent by process Pid from now on (queued ones included) and
     // drops those of every other process, as judged by the kernel's credentials.

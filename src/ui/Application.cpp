@@ -6,15 +6,18 @@
 #include "ImageResource.h"
 #include "ImportSound.h"
 #include "Main.h"
+#include "MessagePortClient.h"
 #include "SingleInstance.h"
 #include "TickPlayer.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,9 +172,17 @@ int PeltaroRun()
     QApplication::setQuitOnLastWindowClosed(false);  // a closed alert box must not end a hidden program
     TSingleInstance Guard(QStringLiteral("TfrmQuorinexPeltaro"));
     if (!Guard.Acquire()) {
-        Guard.AskRunningToShow();
+        // Ending quietly here would leave a window hidden in the notification area hidden,
+        // with nothing to tell why.
+        if (!Guard.AskRunningToShow())
+            std::fprintf(stderr, "peltaro: already running (its lock is held in %s), but it does not answer; "
+                                 "its window is not brought forward\n",
+                         QFile::encodeName(Guard.Folder()).constData());
         return 0;
     }
+    // The import's converter finds its port in the folder of the lock and the show socket.
+    if (!Guard.Folder().isEmpty())
+        SetMessagePortFolder(QFile::encodeName(Guard.Folder()).toStdString());
     try {
         InitPaths();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/peltaro/Peltaro.png")));

@@ -6,6 +6,7 @@
 #include "Functions.h"
 #include "ImageResource.h"
 #include "MessagePort.h"
+#include "MessagePortClient.h"
 #include "MessageWindow.h"
 #include "ProcessEndWatch.h"
 
@@ -21,6 +22,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <signal.h>
 #include <spawn.h>
@@ -63,23 +67,34 @@ public:
     TConverterProcess(const TConverterProcess &) = delete;
     TConverterProcess &operator=(const TConverterProcess &) = delete;
 
-    // 0, or the system's error number.
-    int Start(HWND Window, const QString &Source, const QString &Target)
+    // Starts the converter beside the program's file as it is now (the folder may have been
+    // moved since the start), telling it where its port is. 0, or the system's error number.
+    int Start(HWND Window, const std::string &PortFolder, const QString &Source, const QString &Target)
     {
-        const QByteArray Program = QFile::encodeName(AppPath + QStringLiteral("drumelin"));
+        const QString Here = QFileInfo(ProgramFileNow()).absolutePath();
+        const QByteArray Program = QFile::encodeName(Here + QStringLiteral("/drumelin"));
         const QByteArray Handle = QByteArray::number(Window);
         const QByteArray SourceBytes = QFile::encodeName(Source);
         const QByteArray TargetBytes = QFile::encodeName(Target);
-        const QByteArray Folder = QFile::encodeName(AppPath);
+        const QByteArray Folder = QFile::encodeName(Here);
         char *const Argv[] = {const_cast<char *>(Program.constData()), const_cast<char *>(Handle.constData()),
                               const_cast<char *>(SourceBytes.constData()),
                               const_cast<char *>(TargetBytes.constData()), nullptr};
+        // This process's environment, with the port's folder in place of any inherited one.
+        const std::string Named = std::string(PORT_FOLDER_VARIABLE) + '=';
+        const std::string PortVariable = Named + PortFolder;
+        std::vector<char *> Environment;
+        for (char **Variable = environ; *Variable; ++Variable)
+            if (std::strncmp(*Variable, Named.c_str(), Named.size()) != 0)
+                Environment.push_back(*Variable);
+        Environment.push_back(const_cast<char *>(PortVariable.c_str()));
+        Environment.push_back(nullptr);
         posix_spawn_file_actions_t Actions;
         if (int Error = posix_spawn_file_actions_init(&Actions); Error != 0)
             return Error;
         int Error = posix_spawn_file_actions_addchdir_np(&Actions, Folder.constData());
         if (Error == 0)
-            Error = posix_spawn(&FPid, Program.constData(), &Actions, nullptr, Argv, environ);
+            Error = posix_spawn(&FPid, Program.constData(), &Actions, nullptr, Argv, Environment.data());
         posix_spawn_file_actions_destroy(&Actions);
         if (Error != 0)
             FPid = 0;
@@ -168,6 +183,8 @@ TfrmImport::~TfrmImport()
 }
 
 int TfrmImport::PortError() const { return FPortError; }
+
+std::string TfrmImport::PortFolder() const { return FPort->Folder(); }
 
 void TfrmImport::ExpectConverter(pid_t Pid)
 {
@@ -322,7 +339,7 @@ void ImportSoundFile(QWidget *Owner, QComboBox *ComboBox)
         TfrmImport Dialog(Owner);
         int Error = Dialog.PortError();
         if (Error == 0)
-            Error = Converter.Start(Dialog.Handle(), Source, Target);
+            Error = Converter.Start(Dialog.Handle(), Dialog.PortFolder(), Source, Target);
         if (Error != 0) {
             MsgBox(0, QString::asprintf("An error occurred,Error=%d.", Error), MB_ICONERROR);
             return;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 #include <sys/types.h>
 
@@ -40,6 +41,8 @@ public:
     HWND Handle() const { return FHandle; }
     // 0, or the system's error number when the dialog's port for the converter could not be opened.
     int PortError() const;
+    // The folder of that port, which the converter is told.
+    std::string PortFolder() const;
     void ExpectConverter(pid_t Pid);
 
     // Runs the dialog until a final message or a confirmed cancel closes it; a final

@@ -341,13 +341,6 @@ QString AutoStartExecLine(const QString &ProgramPath)
     return Escaped;
 }
 
-QString AutoStartProgram(const QString &AtStart, const QString &Now)
-{
-    if (Now.isEmpty() || Now.endsWith(QLatin1String(" (deleted)")) || !QFileInfo(Now).isFile())
-        return AtStart;
-    return Now;
-}
-
 void UpdateAutoStart()
 {
     const QString FileName = AutoStartFileName();
@@ -361,7 +354,7 @@ void UpdateAutoStart()
         return;
     // The program folder may have been moved while the program ran: the entry must start
     // it from where it is now.
-    const QString Program = AutoStartProgram(ExeName, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    const QString Program = ProgramFileNow();
     const QString Entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + ProductTitle +
                           QStringLiteral("\nExec=") + AutoStartExecLine(Program) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");

@@ -101,9 +101,5 @@ void UpdateAutoStart();
 // The autostart entry's file and the program path its Exec line starts.
 QString AutoStartFileName();
 QString AutoStartExecLine(const QString &ProgramPath);
-// The program the entry starts, given the path it started from and what the system
-// names its file now (/proc/self/exe at exit): the place it was moved to, or, where the
-// file is gone or was replaced (an upgrade leaves the old one " (deleted)"), the start path.
-QString AutoStartProgram(const QString &AtStart, const QString &Now);
 
 } // namespace peltaro

@@ -318,3 +318,56 @@ TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
     }
     Set("TMPDIR", SavedTmp.isNull() ? QString() : QString::fromLocal8Bit(SavedTmp));
 }
+
+TEST(MessagePort, IsMadeWhereTheProgramSettledAndFoundWhereTheConverterIsTold)
+{
+    TestHome Home;
+    const auto MakeDir = [](const QString &Path, mode_t Mode) {
+        QDir().mkpath(Path);
+        ::chmod(QFile::encodeName(Path).constData(), Mode);
+        return Path;
+    };
+    const QString Named = MakeDir(Home.Path() + "/named", 0700);
+    const QString Open = MakeDir(Home.Path() + "/open", 0755);
+    QFile::link(Named, Home.Path() + "/link");
+    // What the converter's environment names, and where it then looks.
+    const struct {
+        const char *What;
+        QString Variable;  // null: unset
+        QString Folder;
+    } Cases[] = {
+        {"nothing named", QString(), Home.RuntimeDir()},
+        {"a private folder", Named, Named},
+        {"a folder others may enter", Open, Home.RuntimeDir()},
+        {"a link", Home.Path() + "/link", Home.RuntimeDir()},
+        {"a relative path", "named", Home.RuntimeDir()},
+    };
+    for (const auto &C : Cases) {
+        if (C.Variable.isNull())
+            qunsetenv(PORT_FOLDER_VARIABLE);
+        else
+            qputenv(PORT_FOLDER_VARIABLE, QFile::encodeName(C.Variable));
+        EXPECT_EQ(QString::fromStdString(MessagePortFolder()), C.Folder) << C.What;
+    }
+
+    // The program's port goes where its guard settled, whatever the variable or the runtime
+    // folder say; a converter told that folder posts there.
+    const QString Settled = MakeDir(Home.Path() + "/settled", 0700);
+    SetMessagePortFolder(QFile::encodeName(Settled).toStdString());
+    EXPECT_EQ(QString::fromStdString(MessagePortFolder()), Settled);
+    TRecordingWindow Window;
+    TMessagePort Port(Window.Wnd);
+    ASSERT_TRUE(Port.Open());
+    EXPECT_EQ(QString::fromStdString(Port.Folder()), Settled);
+    const pid_t Converter = InChild([&] {
+        SetMessagePortFolder({});  // a converter is a process of its own
+        ::setenv(PORT_FOLDER_VARIABLE, Port.Folder().c_str(), 1);
+        PostToMessagePort(Window.Wnd, 0x0403, 0, 0);
+    });
+    Port.ExpectSender(Converter);
+    SetMessagePortFolder({});
+    qunsetenv(PORT_FOLDER_VARIABLE);
+    RunEventsUntil([&] { return !Window.Received.empty(); });
+    ASSERT_EQ(Window.Received.size(), 1u);
+    EXPECT_EQ(Window.Received[0].Msg, 0x0403u);
+}

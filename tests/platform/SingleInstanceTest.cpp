@@ -17,6 +17,7 @@ inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdS
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -24,7 +25,10 @@ inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdS
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace peltaro;
 
@@ -148,4 +152,126 @@ TEST(SingleInstance, ARuntimeFolderThatCannotHoldTheLockFileGivesWayToTheCacheFo
     EXPECT_EQ(UserRuntimeDirectory(false), FallbackRuntimeDirectory(false));
     ASSERT_EQ(::chmod(Runtime.constData(), 0700), 0);
     EXPECT_EQ(UserRuntimeDirectory(false), Runtime.toStdString());
+}
+
+namespace {
+
+// Nobody holds the lock of Folder (there may be no lock file at all).
+bool LockFree(const QString &Folder)
+{
+    const QByteArray Path = QFile::encodeName(Folder + QStringLiteral("/TSingleInstanceTest.lock"));
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return errno == ENOENT;
+    const bool Free = ::flock(Fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(Fd);
+    return Free;
+}
+
+// While this lives, nothing new can be made in Folder, as on a full or read-only file
+// system (FullFolder.cpp).
+class TFullFolder {
+public:
+    TFullFolder(const QString &Folder, const char *Error)
+    {
+        ::setenv("FULL_FOLDER", QFile::encodeName(Folder).constData(), 1);
+        ::setenv("FULL_FOLDER_ERROR", Error, 1);
+    }
+    ~TFullFolder()
+    {
+        ::unsetenv("FULL_FOLDER");
+        ::unsetenv("FULL_FOLDER_ERROR");
+    }
+    TFullFolder(const TFullFolder &) = delete;
+    TFullFolder &operator=(const TFullFolder &) = delete;
+};
+
+// A later start asks First, which runs its event loop meanwhile; whether it was shown.
+bool AskedAndShown(const TSingleInstance &Later, int &Shows)
+{
+    const int Before = Shows;
+    bool Asked = false;
+    std::thread Asking([&] { Asked = Later.AskRunningToShow(); });
+    const bool Shown = RunEventsUntil([&Shows, Before] { return Shows == Before + 1; });
+    Asking.join();
+    return Asked && Shown;
+}
+
+} // namespace
+
+TEST(SingleInstance, ARuntimeFolderThatCanMakeNoSocketIsLeftWithItsLockForTheCacheFolder)
+{
+    // A full file system still opens the lock file an earlier run left (no new inode is
+    // needed), but makes no socket; a read-only one opens it for reading only.
+    struct TCase {
+        const char *What;
+        const char *Error;
+        bool LockFileLeft;
+    };
+    const TCase Cases[] = {
+        {"full", "ENOSPC", false},
+        {"full, with the lock file of an earlier run", "ENOSPC", true},
+        {"read-only", "EROFS", false},
+        {"read-only, with the lock file of an earlier run", "EROFS", true},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        TestHome Home;
+        if (C.LockFileLeft) {
+            QFile Left(Home.RuntimeDir() + QStringLiteral("/TSingleInstanceTest.lock"));
+            ASSERT_TRUE(Left.open(QIODevice::WriteOnly));
+        }
+        const QString Fallback = QString::fromStdString(FallbackRuntimeDirectory(true));
+        ASSERT_FALSE(Fallback.isEmpty());
+        const TFullFolder Full(Home.RuntimeDir(), C.Error);
+
+        TSingleInstance First(QStringLiteral("TSingleInstanceTest"));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(First.Acquire());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "guarded, and a socket made";
+        EXPECT_EQ(First.Folder(), Fallback);
+        EXPECT_TRUE(LockFree(Home.RuntimeDir())) << "no lock is kept where no socket could be made";
+        int Shows = 0;
+        First.Listen([&Shows] { ++Shows; });
+
+        // Two later starts, one while the runtime folder is still full, one once it is freed:
+        // each finds the first in the same folder, and asks it.
+        for (const bool Freed : {false, true}) {
+            SCOPED_TRACE(Freed ? "freed" : "still full");
+            if (Freed)
+                ::unsetenv("FULL_FOLDER");
+            TSingleInstance Later(QStringLiteral("TSingleInstanceTest"));
+            EXPECT_FALSE(Later.Acquire());
+            EXPECT_EQ(Later.SocketPath(), First.SocketPath());
+            EXPECT_TRUE(AskedAndShown(Later, Shows));
+            EXPECT_TRUE(LockFree(Home.RuntimeDir())) << "the later start keeps nothing";
+            EXPECT_FALSE(QFile::exists(Home.RuntimeDir() + QStringLiteral("/TSingleInstanceTest")));
+        }
+    }
+}
+
+TEST(SingleInstance, WhereNoSocketCanBeMadeTheLockStillKeepsALaterStartOutAndTheFirstSaysSo)
+{
+    // The lock file of an earlier run in a runtime folder that can make nothing, and no
+    // cache folder that can be made either.
+    TestHome Home;
+    {
+        QFile Left(Home.RuntimeDir() + QStringLiteral("/TSingleInstanceTest.lock"));
+        ASSERT_TRUE(Left.open(QIODevice::WriteOnly));
+    }
+    const TFullFolder Full(Home.Path(), "ENOSPC");
+    TSingleInstance First(QStringLiteral("TSingleInstanceTest"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(First.Acquire());
+    const std::string Said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Said, "peltaro: no socket can be made in " + Home.RuntimeDir().toStdString() +
+                        ": No space left on device; a later start cannot bring this window forward\n")
+        << "guarded, and said once";
+    EXPECT_EQ(First.Folder(), Home.RuntimeDir());
+    EXPECT_FALSE(LockFree(Home.RuntimeDir()));
+    First.Listen([] { ADD_FAILURE() << "nobody can ask"; });
+
+    TSingleInstance Later(QStringLiteral("TSingleInstanceTest"));
+    EXPECT_FALSE(Later.Acquire());
+    EXPECT_FALSE(Later.AskRunningToShow());
 }

@@ -95,31 +95,6 @@ TEST(AutoStart, TheExecLineStartsTheRightProgramWhateverItsPath)
     }
 }
 
-TEST(AutoStart, TheEntryNamesWhereTheProgramIsNowUnlessItsFileIsGone)
-{
-    TestHome Home;
-    const QString Start = Home.Path() + "/app/peltaro";
-    const QString Moved = Home.Path() + "/moved app/peltaro";
-    QDir().mkpath(QFileInfo(Moved).absolutePath());
-    QFile Program(Moved);
-    ASSERT_TRUE(Program.open(QIODevice::WriteOnly));
-    Program.close();
-    QDir().mkpath(Home.Path() + "/a folder");
-    const struct {
-        const char *What;
-        QString Now, Expected;
-    } Cases[] = {
-        {"moved while it ran", Moved, Moved},
-        {"replaced by an upgrade", Start + " (deleted)", Start},
-        {"moved, then replaced", Moved + " (deleted)", Start},
-        {"its name unreadable", QString(), Start},
-        {"named where nothing is", Home.Path() + "/gone/peltaro", Start},
-        {"named where a folder is", Home.Path() + "/a folder", Start},
-    };
-    for (const auto &C : Cases)
-        EXPECT_EQ(AutoStartProgram(Start, C.Now), C.Expected) << C.What;
-}
-
 TEST(AutoStart, TheEntryFollowsTheOptionAndHonoursTheConfigFolder)
 {
     TestHome Home;

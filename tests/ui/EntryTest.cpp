@@ -1,4 +1,5 @@
 // The program's entry and shut-down, run as a separate process from a folder of its own.
+#include "ImportSoundTestSupport.h"
 #include "Main.h"
 #include "SignalProcess.h"
 #include "TestEnv.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -121,12 +123,32 @@ protected:
     }
     static bool WaitForText(QProcess &Process, const QString &Text, QString &Seen)
     {
-        while (!Seen.contains(Text)) {
+        return WaitForAny(Process, {Text}, Seen);
+    }
+    // Runs until one of Texts is seen on stderr.
+    static bool WaitForAny(QProcess &Process, const QStringList &Texts, QString &Seen)
+    {
+        const auto Found = [&] {
+            return std::any_of(Texts.begin(), Texts.end(), [&Seen](const QString &Text) { return Seen.contains(Text); });
+        };
+        while (!Found()) {
             if (!Process.waitForReadyRead(30000))
                 return false;
             Seen += QString::fromUtf8(Process.readAllStandardError());
         }
         return true;
+    }
+
+    // Runs the program with nothing new to be made in Folder (FullFolder.cpp), Error saying
+    // why: ENOSPC (full) or EROFS (read-only).
+    static void FillUp(QProcessEnvironment &Extra, const QString &Folder, const char *Error)
+    {
+        Extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELTARO_FULL_FOLDER));
+        // A preloaded library comes before the sanitizers' run-time in a sanitizer build.
+        Extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                     qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        Extra.insert(QStringLiteral("FULL_FOLDER"), Folder);
+        Extra.insert(QStringLiteral("FULL_FOLDER_ERROR"), QString::fromLatin1(Error));
     }
 
     void WriteFile(const QString &Path, const QByteArray &Bytes)
@@ -568,4 +590,139 @@ TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFil
         // The next run starts from nothing again, so that its change shows too.
         ASSERT_TRUE(QDir(DataFile(QString())).removeRecursively());
     }
+}
+
+namespace {
+
+// Ends a program that is still running with SIGTERM; false, with a failure, when it is gone.
+bool Terminate(QProcess &Process)
+{
+    const qint64 Pid = Process.processId();
+    if (Pid <= 0) {
+        ADD_FAILURE() << "the program has already ended";
+        return false;
+    }
+    ::kill(static_cast<pid_t>(Pid), SIGTERM);
+    return Process.waitForFinished(30000);
+}
+
+} // namespace
+
+TEST_F(Entry, ARuntimeFolderThatCanMakeNothingNewLeavesOneInstanceThatImportsAndSaves)
+{
+    // A full runtime folder (no inode left) takes no new file, though the lock file of an
+    // earlier run still opens; a read-only one opens nothing for writing.
+    struct TCase {
+        const char *What;
+        const char *Error;
+        bool LockFileLeft;
+    };
+    const TCase Cases[] = {
+        {"full", "ENOSPC", false},
+        {"full, with the lock file of an earlier run", "ENOSPC", true},
+        {"read-only", "EROFS", false},
+        {"read-only, with the lock file of an earlier run", "EROFS", true},
+    };
+    ProgramFolder Folder;
+    const QString Tone = Home.Path() + QStringLiteral("/Tone.mp3");
+    ASSERT_TRUE(QFile::copy(importtest::MasterMp3(), Tone));
+    int Round = 0;
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        ASSERT_TRUE(QDir(DataFile(QString())).removeRecursively());
+        const QString Runtime = Home.Path() + QStringLiteral("/run-%1").arg(++Round);
+        ASSERT_TRUE(QDir().mkpath(Runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0700), 0);
+        if (C.LockFileLeft)
+            WriteFile(Runtime + QStringLiteral("/TfrmQuorinexPeltaro.lock"), {});
+        QProcessEnvironment Extra;
+        Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+        FillUp(Extra, Runtime, C.Error);
+        QProcessEnvironment Importing = Extra;
+        Importing.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
+        Importing.insert(QStringLiteral("PROBE_SOURCE"), Tone);
+        QProcess First;
+        Start(First, Folder, {}, Importing);
+        QString Seen;
+        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+
+        // A second start finds the first, asks it, and ends.
+        QProcess Second;
+        Start(Second, Folder, {}, Extra);
+        ASSERT_TRUE(Second.waitForFinished(30000));
+        EXPECT_EQ(Second.exitCode(), 0);
+        EXPECT_EQ(Second.readAllStandardError().toStdString(), "") << "it was answered";
+
+        // The import through Options converts beside the show socket, and adds the sound.
+        ASSERT_TRUE(WaitForAny(First, {QStringLiteral("closed frmImport"), QStringLiteral("open box")}, Seen))
+            << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("open box")) << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
+        ASSERT_TRUE(Terminate(First)) << Seen.toStdString();
+        EXPECT_EQ(First.exitCode(), 0);
+        EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<Sound>Tone</Sound>")) << "saved at SIGTERM";
+        EXPECT_TRUE(QFile::exists(DataFile("Tone.wav")));
+    }
+}
+
+TEST_F(Entry, AnImportAfterTheProgramFolderWasMovedFindsTheConverterAtTheNewPlace)
+{
+    ProgramFolder Folder;
+    const QString Tone = Home.Path() + QStringLiteral("/Tone.mp3");
+    ASSERT_TRUE(QFile::copy(importtest::MasterMp3(), Tone));
+    const QString Go = Home.Path() + QStringLiteral("/go");
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
+    Extra.insert(QStringLiteral("PROBE_SOURCE"), Tone);
+    Extra.insert(QStringLiteral("PROBE_GO"), Go);
+    QProcess Process;
+    Start(Process, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+
+    const QString At = QFileInfo(Folder.Program()).absolutePath();
+    const QString MovedTo = At + QStringLiteral("-moved");
+    ASSERT_TRUE(QDir().rename(At, MovedTo));
+    WriteFile(Go, "go");
+    const bool Ended = WaitForAny(Process, {QStringLiteral("closed frmImport"), QStringLiteral("open box")}, Seen);
+    EXPECT_TRUE(Ended) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("open box")) << Seen.toStdString();
+    EXPECT_TRUE(Terminate(Process)) << Seen.toStdString();
+    ASSERT_TRUE(QDir().rename(MovedTo, At));  // for the folder's own clean-up
+    EXPECT_EQ(Process.exitCode(), 0);
+    EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<Sound>Tone</Sound>")) << Seen.toStdString();
+}
+
+TEST_F(Entry, WhereNoSocketCanBeMadeBothStartsSaySoAndOnlyTheFirstRuns)
+{
+    // The runtime folder full, with the lock file of an earlier run, and no cache folder to
+    // be made: the first start holds that lock with no socket beside it.
+    const QString Full = Home.Path() + QStringLiteral("/full");
+    ASSERT_TRUE(QDir().mkpath(Full + QStringLiteral("/run")));
+    ASSERT_EQ(::chmod(QFile::encodeName(Full + QStringLiteral("/run")).constData(), 0700), 0);
+    WriteFile(Full + QStringLiteral("/run/TfrmQuorinexPeltaro.lock"), {});
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Full + QStringLiteral("/run"));
+    Extra.insert(QStringLiteral("XDG_CACHE_HOME"), Full + QStringLiteral("/cache"));
+    FillUp(Extra, Full, "ENOSPC");
+    ProgramFolder Folder;
+    QProcess First;
+    Start(First, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("peltaro: no socket can be made in " + Full + "/run: No space left on device; "
+                              "a later start cannot bring this window forward\n"))
+        << Seen.toStdString();
+
+    QProcess Second;
+    Start(Second, Folder, {}, Extra);
+    ASSERT_TRUE(Second.waitForFinished(30000));
+    EXPECT_EQ(Second.exitCode(), 0);
+    const QString Said = QString::fromUtf8(Second.readAllStandardError());
+    EXPECT_TRUE(Said.contains("peltaro: already running (its lock is held in " + Full + "/run), but it does not answer"))
+        << Said.toStdString();
+    EXPECT_FALSE(Said.contains("running\n")) << "no second window";
+    EXPECT_EQ(First.state(), QProcess::Running);
+    ASSERT_TRUE(Terminate(First));
+    EXPECT_EQ(First.exitCode(), 0);
 }

@@ -1,11 +1,12 @@
 // The sound import end to end: the open-file dialog, the real drumelin started from
-// AppPath (or a stand-in where a converter must end as the real one only does when
+// beside the program (or a stand-in where a converter must end as the real one only does when
 // something goes wrong), the progress dialog and what the import leaves in the sound
 // list, the combo box and the data folder.
 #include "ImportSoundTestSupport.h"
 
 #include "ConverterMessages.h"
 #include "Editor.h"
+#include "MessagePortClient.h"
 #include "MessageWindow.h"
 #include "ProcessEndWatch.h"
 #include "SignalProcess.h"
@@ -121,7 +122,7 @@ pid_t ConverterPid()
     return 0;
 }
 
-// A folder whose drumelin is the tests' stand-in converter, to be used as AppPath.
+// A folder whose drumelin is the tests' stand-in converter, for the program to be in.
 QString StandInFolder(const QString &Home)
 {
     const QString Folder = Home + QStringLiteral("/stand-in/");
@@ -373,7 +374,7 @@ TEST_F(ImportSoundTest, ConverterThatCannotStartIsReportedWithItsErrorNumber)
 {
     const QString Empty = Home.Path() + QStringLiteral("/no-converter/");
     ASSERT_TRUE(QDir().mkpath(Empty));
-    AppPath = Empty;
+    ProgramIn(Empty);
     PickFile(Source(QStringLiteral("Ding.mp3")));
     ImportSoundFile(nullptr, &Combo);
 
@@ -508,7 +509,7 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
         {"no pidfd, exits having posted nothing", 0, false, "target partly\nexit 3\n", "0 bytes", true},
     };
     const TSegvKills SegvKills;
-    const QString RealConverter = AppPath;
+    const QString RealConverter = BinDir();
     int Round = 0;
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.What);
@@ -518,7 +519,7 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
         std::unique_ptr<TPipeSource> Pipe;
         QString Path;
         if (C.Signal != 0) {
-            AppPath = RealConverter;
+            ProgramIn(RealConverter);
             const char *Format = C.Bar ? "flac" : "wav";
             Pipe = std::make_unique<TPipeSource>(Home.Path() + QLatin1Char('/') + Name + QLatin1Char('.') +
                                                  QLatin1String(Format));
@@ -535,7 +536,7 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
                 ASSERT_TRUE(SendSignal(ConverterPid(), C.Signal, "the converter"));
             });
         } else {
-            AppPath = StandInFolder(Home.Path());
+            ProgramIn(StandInFolder(Home.Path()));
             Path = Home.Path() + QLatin1Char('/') + Name + QStringLiteral(".mp3");
             WriteAll(Path, C.Steps);
         }
@@ -567,6 +568,64 @@ TEST_F(ImportSoundTest, ConverterThatEndsWithoutItsFinalMessageFailsTheImport)
             EXPECT_EQ(ReadAll(Target), "partly") << "a failed conversion's file is left as it is";
         }
     }
+}
+
+TEST_F(ImportSoundTest, TheConverterIsFoundBesideTheProgramAfterItsFolderWasMoved)
+{
+    // Started from one folder, which was moved while the program ran: the system names the
+    // program's file at the new place, and the converter is beside it there.
+    const QString Started = Home.Path() + QStringLiteral("/app/");
+    const QString Moved = Home.Path() + QStringLiteral("/moved app/");
+    ASSERT_TRUE(QDir().mkpath(Started));
+    ASSERT_TRUE(QFile::link(BinDir() + QStringLiteral("drumelin"), Started + QStringLiteral("drumelin")));
+    WriteAll(Started + QStringLiteral("peltaro"), "the program");
+    ProgramIn(Started);
+    ASSERT_TRUE(QDir().rename(Home.Path() + QStringLiteral("/app"), Home.Path() + QStringLiteral("/moved app")));
+    const QString Link = Home.Path() + QStringLiteral("/exe");
+    ASSERT_TRUE(QFile::link(Moved + QStringLiteral("peltaro"), Link));
+    ProgramLink = Link;
+
+    PickFile(Source(QStringLiteral("Moved.mp3")));
+    ImportSoundFile(nullptr, &Combo);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    ASSERT_EQ(SoundList.Count(), 3);
+    EXPECT_EQ(SoundList[2], QStringLiteral("Moved"));
+    EXPECT_TRUE(IsConvertedWav(ReadAll(DataPath + QStringLiteral("Moved.wav"))));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(ImportSoundTest, TheConverterPostsToThePortWhereTheProgramSettled)
+{
+    // The single-instance guard settled in a folder other than the runtime folder (full, say),
+    // and the environment the program inherited names yet another: the converter is told
+    // where the dialog's port is.
+    const auto PrivateFolder = [this](const char *Name) {
+        const QString Folder = Home.Path() + QLatin1Char('/') + QLatin1String(Name);
+        EXPECT_TRUE(QDir().mkpath(Folder));
+        EXPECT_EQ(::chmod(QFile::encodeName(Folder).constData(), 0700), 0);
+        return Folder;
+    };
+    struct TSettled {
+        TSettled(const QString &Folder, const QString &Inherited)
+        {
+            SetMessagePortFolder(QFile::encodeName(Folder).toStdString());
+            qputenv(PORT_FOLDER_VARIABLE, QFile::encodeName(Inherited));
+        }
+        ~TSettled()
+        {
+            SetMessagePortFolder({});
+            qunsetenv(PORT_FOLDER_VARIABLE);
+        }
+        TSettled(const TSettled &) = delete;
+        TSettled &operator=(const TSettled &) = delete;
+    } Settled(PrivateFolder("settled"), PrivateFolder("inherited"));
+
+    PickFile(Source(QStringLiteral("Settled.mp3")));
+    ImportSoundFile(nullptr, &Combo);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    ASSERT_EQ(SoundList.Count(), 3);
+    EXPECT_EQ(SoundList[2], QStringLiteral("Settled"));
+    EXPECT_TRUE(NoChildLeft());
 }
 
 TEST_F(ImportSoundTest, ReplacementIsConvertedBesideTheOldSoundsFile)

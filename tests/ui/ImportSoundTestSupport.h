@@ -39,6 +39,16 @@ namespace importtest {
 
 inline QString BinDir() { return QStringLiteral(PELTARO_BIN_DIR "/"); }
 
+// The program as an import finds it, and so its converter: Folder's "peltaro", the path it
+// started from, with the system naming no file now (a test that moves the folder points
+// ProgramLink at a link of its own).
+inline void ProgramIn(const QString &Folder)
+{
+    peltaro::AppPath = Folder;
+    peltaro::ExeName = Folder + QStringLiteral("peltaro");
+    peltaro::ProgramLink.clear();
+}
+
 inline bool Ffmpeg(const QStringList &Arguments)
 {
     QProcess Process;
@@ -199,7 +209,7 @@ class UiFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        peltaro::AppPath = BinDir();
+        ProgramIn(BinDir());
         peltaro::ResourcePath = BinDir() + QStringLiteral("Resource/");
         peltaro::DataPath = Home.Documents() + QStringLiteral("/Quorinex Peltaro/");
         ASSERT_TRUE(QDir().mkpath(peltaro::DataPath));
@@ -213,6 +223,7 @@ protected:
     }
     void TearDown() override
     {
+        peltaro::ProgramLink = QStringLiteral("/proc/self/exe");
         peltaro::SetMsgBoxHook({});
         ResetSharedState();
     }

@@ -9,7 +9,9 @@
 // alert box), "files" (Browse...), "overwrite" (a file named like a sound), "import"
 // (the import dialog over a converter that waits for its source) or "abort" (Cancel
 // in it: "Abort?"). PROBE_SOURCE is the file picked. Every modal window that comes up
-// is reported as "open <name>: <text>".
+// is reported as "open <name>: <text>", and as "closed <name>" once it has gone.
+// PROBE_GO=<file> holds the first step back until that file exists, so that a test can
+// change the program's surroundings first.
 //
 // PROBE_PLAY_SOUND=1 starts an alarm sound; whether it still plays is reported when the
 // message loop ends and whenever a file takes its saved name.
@@ -39,6 +41,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -94,7 +97,8 @@ void Later(std::function<void()> Action) { QTimer::singleShot(0, qApp, std::move
 void StepTowardsGoal(QWidget *Modal)
 {
     TfrmQuorinexPeltaro *Form = frmQuorinexPeltaro;
-    if (!Modal && !Started && Form) {
+    const QString Go = qEnvironmentVariable("PROBE_GO");
+    if (!Modal && !Started && Form && (Go.isEmpty() || QFile::exists(Go))) {
         Started = true;
         Later([Form] {
             if (Goal == QLatin1String("editor")) {
@@ -127,13 +131,22 @@ void StepTowardsGoal(QWidget *Modal)
 void WatchModalWindows()
 {
     static QPointer<QWidget> Last;
+    static QByteArray LastName;
     static bool First = true;
     QWidget *Modal = QApplication::activeModalWidget();
-    if (Modal == Last && !First)
+    // A window deleted as it closed leaves Last null: its name tells that it was there.
+    if (Modal == Last && !First && (Modal || LastName.isEmpty())) {
+        if (!Modal)
+            StepTowardsGoal(nullptr);  // the first step may wait for PROBE_GO
         return;
+    }
     First = false;
     Last = Modal;
+    if (!LastName.isEmpty())
+        std::fprintf(stderr, "closed %s\n", LastName.constData());
+    LastName.clear();
     if (Modal) {
+        LastName = qobject_cast<QMessageBox *>(Modal) ? QByteArray("box") : Modal->objectName().toUtf8();
         const auto *Box = qobject_cast<QMessageBox *>(Modal);
         std::fprintf(stderr, "open %s: %s\n", Box ? "box" : Modal->objectName().toUtf8().constData(),
                      (Box ? Box->text() : Modal->windowTitle()).toUtf8().constData());
