@@ -594,16 +594,16 @@ TEST_F(Entry, WhereTheFileSystemRefusesLocksTheProgramRunsAndItsExitSavesBothFil
 
 namespace {
 
-// Ends a program that is still running with SIGTERM; false, with a failure, when it is gone.
-bool Terminate(QProcess &Process)
+// Ends a program that is still running with SIGTERM and waits for its end; a failure when
+// it had already ended or does not end.
+::testing::AssertionResult Terminate(QProcess &Process)
 {
-    const qint64 Pid = Process.processId();
-    if (Pid <= 0) {
-        ADD_FAILURE() << "the program has already ended";
-        return false;
-    }
-    ::kill(static_cast<pid_t>(Pid), SIGTERM);
-    return Process.waitForFinished(30000);
+    ::testing::AssertionResult Sent = SendSignal(Process, SIGTERM);
+    if (!Sent)
+        return Sent;
+    if (!Process.waitForFinished(30000))
+        return ::testing::AssertionFailure() << "still running 30 s after SIGTERM";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
