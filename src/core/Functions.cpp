@@ -166,6 +166,14 @@ QString ProgramFileNow()
     return ProgramFileNow(ExeName, ProgramLink.isEmpty() ? QString() : QFileInfo(ProgramLink).symLinkTarget());
 }
 
+QString ResourcePathNow()
+{
+    if (ExeName.isEmpty())
+        return ResourcePath;
+    const QString Now = ProgramFileNow();
+    return Now == ExeName ? ResourcePath : QFileInfo(Now).absolutePath() + QStringLiteral("/Resource/");
+}
+
 void InitPaths()
 {
     ExeName = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();

@@ -33,6 +33,10 @@ extern QString ProgramLink;
 QString ProgramFileNow();
 // The same rule, given the path at start and what the system names now.
 QString ProgramFileNow(const QString &AtStart, const QString &Now);
+// The Resource folder beside ProgramFileNow(), with its final "/": ResourcePath unless the
+// program's folder was moved while it runs. The sounds read at each alarm and each
+// countdown with ticks come from there, so that a moved folder does not silence them.
+QString ResourcePathNow();
 
 void InitPaths();
 

@@ -18,7 +18,7 @@ QString SoundFileName(std::int32_t SoundIndex)
 {
     if (SoundIndex >= 2)
         return DataPath + SoundList[SoundIndex] + QStringLiteral(".wav");
-    return ResourcePath + QString::asprintf("Alarm-Clock-%d.wav", SoundIndex + 1);
+    return ResourcePathNow() + QString::asprintf("Alarm-Clock-%d.wav", SoundIndex + 1);
 }
 
 void LoadSoundFile(std::int32_t SoundIndex, WAVEHDR &Header)

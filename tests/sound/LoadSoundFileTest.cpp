@@ -219,3 +219,55 @@ TEST_F(TickFileReader, MissingOrUnknownTickReadsNothing)
     Options.TickIndex = 1;
     EXPECT_EQ(Read(), Bytes(TICK_BUFFER_SIZE + 64, 0xA5));
 }
+
+// The program's folder moved while it runs: the built-in alarm sounds and the ticks are
+// read from the Resource folder beside the program's file as it is now, not from the
+// folder it started in, which no longer holds them.
+class MovedProgramFolder : public TickFileReader {
+protected:
+    void SetUp() override
+    {
+        TickFileReader::SetUp();
+        SoundList.Add(QStringLiteral("Clip"));
+        SavedExeName = ExeName;
+        ExeName = Home.Path() + "/app/peltaro";
+        ResourcePath = Home.Path() + "/app/Resource/";
+        ASSERT_TRUE(QDir().mkpath(ResourcePath));
+        ASSERT_TRUE(QDir().mkpath(Moved + "Resource"));
+        WriteBytes(Moved + "peltaro", Bytes{1});
+        ASSERT_TRUE(QFile::link(Moved + "peltaro", Home.Path() + "/self"));
+        ProgramLink = Home.Path() + "/self";
+    }
+    void TearDown() override
+    {
+        ProgramLink = QStringLiteral("/proc/self/exe");
+        ExeName = SavedExeName;
+        TickFileReader::TearDown();
+    }
+    QString Moved = Home.Path() + "/moved app/";
+    QString SavedExeName;
+};
+
+TEST_F(MovedProgramFolder, BuiltInSoundsAndTicksComeFromWhereTheProgramIsNow)
+{
+    const Bytes Alarm = Samples(300, 3), Tick = Samples(200, 4);
+    WriteBytes(Moved + "Resource/Alarm-Clock-1.wav", WavFile(Alarm));
+    WriteBytes(Moved + "Resource/Tick1.wav", WavFile(Tick));
+    EXPECT_EQ(SoundFileName(0).toStdString(), (Moved + "Resource/Alarm-Clock-1.wav").toStdString());
+    EXPECT_EQ(SoundFileName(2), DataPath + "Clip.wav");  // the data folder did not move
+
+    WAVEHDR H = MarkedHeader();
+    LoadSoundFile(0, H);
+    LoadedBlock Owned(H);
+    ASSERT_NE(H.lpData, nullptr);
+    EXPECT_EQ(Block(H.lpData, H.dwBufferLength), Alarm);
+
+    Options.TickIndex = 0;
+    EXPECT_EQ(Slice(Read(), 0, Tick.size()), Tick);
+
+    // Moved back: the folder of the start again.
+    ASSERT_TRUE(QFile::remove(Home.Path() + "/self"));
+    ASSERT_TRUE(QFile::link(ExeName, Home.Path() + "/self"));
+    WriteBytes(ExeName, Bytes{1});
+    EXPECT_EQ(SoundFileName(1).toStdString(), (ResourcePath + "Alarm-Clock-2.wav").toStdString());
+}
