@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times drumelin against the ffmpeg command on the same MP3 sources (300 s and one
-# hour, 48 kHz stereo), in the same run, and records peak resident memory. Then the
-# same for 512 MB of zeros named .mp3, a file with no sound that FFmpeg reads whole
-# unless told otherwise: drumelin should fail it within 3 s and 100 MB; and for a
-# playlist naming 256 MB of zeros, within 3 s and 150 MB. Then the
+# Times drumelin against the ffmpeg command on the same sources (MP3 of 300 s and one
+# hour, FLAC of 320 s, all 48 kHz stereo), in the same run, and records peak resident
+# memory. Then the same for 512 MB of zeros named .mp3, a file with no sound that FFmpeg
+# reads whole unless told otherwise: drumelin should fail it within 3 s and 100 MB; and
+# for a playlist naming 256 MB of zeros, within 3 s and 150 MB. Then the
 # figures for small WAV files whose headers claim extreme forms: the converter's
 # peak memory should stay within 64 MB for every input.
 #
@@ -22,10 +22,12 @@ command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time" >&2; exit 1;
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-make_source() {  # seconds, file
-  ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$1" \
-    -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$1" \
-    -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k "$2"
+make_source() {  # seconds, file, encoder options...
+  local LEN=$1 FILE=$2
+  shift 2
+  ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$LEN" \
+    -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$LEN" \
+    -filter_complex "[0][1]amerge=inputs=2" "$@" "$FILE"
 }
 
 # Prints "seconds peak-kB" of one run of the command, whether it succeeds or not.
@@ -36,10 +38,17 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
-printf '%-8s %12s %12s %8s %14s %14s %12s\n' source drumelin_s ffmpeg_s ratio drumelin_MB ffmpeg_MB drumelin_out
+printf '%-9s %12s %12s %8s %14s %14s %12s\n' source drumelin_s ffmpeg_s ratio drumelin_MB ffmpeg_MB drumelin_out
+SOURCES=()
 for LENGTH in ${BENCH_LENGTHS:-300 3600}; do
-  SRC="$WORK/src-$LENGTH.mp3"
-  make_source "$LENGTH" "$SRC"
+  SOURCES+=("${LENGTH}s $LENGTH mp3 -c:a libmp3lame -b:a 192k")
+done
+SOURCES+=("flac_320s 320 flac -c:a flac")
+for SOURCE in "${SOURCES[@]}"; do
+  read -r NAME LENGTH EXT OPTIONS <<<"$SOURCE"
+  SRC="$WORK/src-$NAME.$EXT"
+  # shellcheck disable=SC2086  # the encoder options are separate words
+  make_source "$LENGTH" "$SRC" $OPTIONS
   : >"$WORK/d" ; : >"$WORK/f"
   for _ in $(seq "$RUNS"); do
     measure "$DRUMELIN" 0 "$SRC" "$WORK/out.wav" >>"$WORK/d"
@@ -50,9 +59,9 @@ for LENGTH in ${BENCH_LENGTHS:-300 3600}; do
   DM=$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1)
   FM=$(cut -d' ' -f2 "$WORK/f" | sort -n | tail -1)
   OUT=$(stat -c %s "$WORK/out.wav")
-  printf '%-8s %12s %12s %8.2f %14.1f %14.1f %12s\n' "${LENGTH}s" "$D" "$F" "$(echo "$D / $F" | bc -l)" \
+  printf '%-9s %12s %12s %8.2f %14.1f %14.1f %12s\n' "$NAME" "$D" "$F" "$(echo "$D / $F" | bc -l)" \
     "$(echo "$DM / 1024" | bc -l)" "$(echo "$FM / 1024" | bc -l)" "$OUT"
-  rm -f "$WORK/out.wav" "$WORK/out.raw"
+  rm -f "$WORK/out.wav" "$WORK/out.raw" "$SRC"
 done
 echo "times: median of $RUNS runs; memory: highest peak resident set of those runs"
 
