@@ -3,7 +3,8 @@
 # hour, FLAC of 320 s, all 48 kHz stereo), in the same run, and records peak resident
 # memory. Then the same for 512 MB of zeros named .mp3, a file with no sound that FFmpeg
 # reads whole unless told otherwise: drumelin should fail it within 3 s and 100 MB; and
-# for a playlist naming 256 MB of zeros, within 3 s and 150 MB. Then the
+# for a playlist naming 256 MB of zeros, within 3 s and 150 MB. Then an Ogg with a 100 MB
+# comment and a 20-hour audiobook, within 10 s and the converter's 256 MB ceiling. Then the
 # figures for small WAV files whose headers claim extreme forms: the converter's
 # peak memory should stay within 64 MB for every input.
 #
@@ -91,6 +92,37 @@ printf '#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nsegment.mp3\n#EXT-X-EN
 no_sound_row playlist_of_256MB_zeros "$WORK/list.m3u8"
 rm -f "$WORK/segment.mp3"
 echo "no sound: median time and highest peak resident set of $RUNS runs (target: 3 s; 100 MB, the playlist 150 MB)"
+
+# The memory ceiling: sources that take much memory, only drumelin (the ffmpeg command
+# would decode all 20 hours of the audiobook).
+echo
+printf '%-26s %12s %14s %16s\n' memory drumelin_s drumelin_MB drumelin_target
+memory_row() {  # name, source
+  : >"$WORK/d"
+  for _ in $(seq "$RUNS"); do
+    rm -f "$WORK/out.wav"
+    measure "$DRUMELIN" 0 "$2" "$WORK/out.wav" >>"$WORK/d"
+  done
+  printf '%-26s %12s %14.1f %16s\n' "$1" "$(cut -d' ' -f1 "$WORK/d" | median)" \
+    "$(echo "$(cut -d' ' -f2 "$WORK/d" | sort -n | tail -1) / 1024" | bc -l)" \
+    "$([ -e "$WORK/out.wav" ] && stat -c %s "$WORK/out.wav" || echo none)"
+  rm -f "$WORK/out.wav"
+}
+{ printf ';FFMETADATA1\ncomment='; head -c 100M /dev/zero | tr '\0' 'a'; printf '\n'; } >"$WORK/meta.txt"
+ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=5" -i "$WORK/meta.txt" \
+  -map 0 -map_metadata 1 -c:a libvorbis "$WORK/comment.ogg"
+rm -f "$WORK/meta.txt"
+memory_row ogg_with_100MB_comment "$WORK/comment.ogg"
+rm -f "$WORK/comment.ogg"
+# 20 hours of AAC in 3.1 million packets, its index at the front.
+ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=60" -ac 2 -c:a aac \
+  -b:a 64k -f adts "$WORK/minute.aac"
+ffmpeg -nostdin -v error -y -stream_loop 1199 -i "$WORK/minute.aac" -c copy -movflags +faststart -f ipod \
+  "$WORK/book.m4b"
+rm -f "$WORK/minute.aac"
+memory_row audiobook_20h.m4b "$WORK/book.m4b"
+rm -f "$WORK/book.m4b"
+echo "memory: median time and highest peak resident set of $RUNS runs (target: 10 s; 256 MB)"
 
 # A WAV of random samples whose header claims any rate, channel count and sample form.
 le() {  # value, bytes

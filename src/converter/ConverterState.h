@@ -67,7 +67,8 @@ constexpr int MAX_SOURCE_CHANNELS = 64;
 // second header holds a 32 MB picture, ends the sound there, reported as done with what
 // came before. Nor does the bound see junk inside the sound's own stream while another
 // stream's packets keep coming (a transport stream whose sound packets were overwritten
-// with zeros under a running video): the sound's parser then holds all of that junk.
+// with zeros under a running video): the sound's parser then holds that junk until the
+// memory ceiling below ends the reading.
 constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 
 // The most memory the converter's process holds, whatever the source: 256 MB resident.
@@ -82,9 +83,10 @@ constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 //   the libraries' code, which are resident but not private writable memory.
 // HEAP_LIMIT leaves room below DATA_LIMIT for what grows between two reads and for the
 // memory that is not heap, so that the reads end before an allocation is refused.
-// A 20-hour audiobook, whose demuxer indexes 3 million packets, reserves more than
-// DATA_LIMIT for that index for a moment: the demuxer keeps the part it could index
-// (17 hours), which holds the 300 seconds converted many times over.
+// A 20-hour audiobook, whose demuxer indexes 3.1 million packets, reserves more than
+// DATA_LIMIT for that index for a moment (it touches no more than 190 MB): the demuxer
+// keeps the 2.8 million entries it could add, nearly 18 hours, and the 300 seconds
+// converted come out as they would without the limit.
 constexpr std::int64_t MEMORY_CEILING = std::int64_t{256} << 20;
 constexpr std::int64_t DATA_LIMIT = MEMORY_CEILING - (std::int64_t{32} << 20);
 constexpr std::int64_t HEAP_LIMIT = std::int64_t{160} << 20;
