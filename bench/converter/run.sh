@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Times drumelin against the ffmpeg command on the same sources (MP3 of 300 s and one
-# hour, FLAC of 320 s, all 48 kHz stereo), in the same run, and records peak resident
-# memory. Then the same for 512 MB of zeros named .mp3, a file with no sound that FFmpeg
-# reads whole unless told otherwise: drumelin should fail it within 3 s and 100 MB; and
-# for a playlist naming 256 MB of zeros, within 3 s and 150 MB. Then an Ogg with a 100 MB
-# comment and a 20-hour audiobook, within 10 s and the converter's 256 MB ceiling. Then the
-# figures for small WAV files whose headers claim extreme forms: the converter's
+# Times drumelin against the ffmpeg command on the same sources (MP3 tones of 300 s and
+# one hour, FLAC noise of 320 s, all 48 kHz stereo), in the same run, and records peak
+# resident memory. Then the same for 512 MB of zeros named .mp3, a file with no sound that
+# FFmpeg reads whole unless told otherwise: drumelin should fail it within 3 s and 100 MB;
+# and for a playlist naming 256 MB of zeros, within 3 s and 150 MB. Then an Ogg with a
+# 100 MB comment and a 20-hour audiobook, within 10 s and the converter's 256 MB ceiling.
+# Then the figures for small WAV files whose headers claim extreme forms: the converter's
 # peak memory should stay within 64 MB for every input.
 #
 #   bench/converter/run.sh [path/to/drumelin] [runs]
@@ -23,11 +23,17 @@ command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time" >&2; exit 1;
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-make_source() {  # seconds, file, encoder options...
-  local LEN=$1 FILE=$2
-  shift 2
-  ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$LEN" \
-    -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$LEN" \
+make_source() {  # tone or noise, seconds, file, encoder options...
+  local KIND=$1 LEN=$2 FILE=$3 LEFT RIGHT
+  shift 3
+  if [ "$KIND" = noise ]; then  # what a lossless coder cannot shrink much, as in real recordings
+    LEFT="anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=$LEN"
+    RIGHT="anoisesrc=color=brown:amplitude=0.3:seed=7:sample_rate=48000:duration=$LEN"
+  else
+    LEFT="sine=frequency=440:sample_rate=48000:duration=$LEN"
+    RIGHT="sine=frequency=660:sample_rate=48000:duration=$LEN"
+  fi
+  ffmpeg -nostdin -v error -y -f lavfi -i "$LEFT" -f lavfi -i "$RIGHT" \
     -filter_complex "[0][1]amerge=inputs=2" "$@" "$FILE"
 }
 
@@ -42,14 +48,14 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 printf '%-9s %12s %12s %8s %14s %14s %12s\n' source drumelin_s ffmpeg_s ratio drumelin_MB ffmpeg_MB drumelin_out
 SOURCES=()
 for LENGTH in ${BENCH_LENGTHS:-300 3600}; do
-  SOURCES+=("${LENGTH}s $LENGTH mp3 -c:a libmp3lame -b:a 192k")
+  SOURCES+=("${LENGTH}s tone $LENGTH mp3 -c:a libmp3lame -b:a 192k")
 done
-SOURCES+=("flac_320s 320 flac -c:a flac")
+SOURCES+=("flac_320s noise 320 flac -c:a flac -sample_fmt s16")
 for SOURCE in "${SOURCES[@]}"; do
-  read -r NAME LENGTH EXT OPTIONS <<<"$SOURCE"
+  read -r NAME KIND LENGTH EXT OPTIONS <<<"$SOURCE"
   SRC="$WORK/src-$NAME.$EXT"
   # shellcheck disable=SC2086  # the encoder options are separate words
-  make_source "$LENGTH" "$SRC" $OPTIONS
+  make_source "$KIND" "$LENGTH" "$SRC" $OPTIONS
   : >"$WORK/d" ; : >"$WORK/f"
   for _ in $(seq "$RUNS"); do
     measure "$DRUMELIN" 0 "$SRC" "$WORK/out.wav" >>"$WORK/d"
