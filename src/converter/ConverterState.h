@@ -67,8 +67,32 @@ constexpr int MAX_SOURCE_CHANNELS = 64;
 // second header holds a 32 MB picture, ends the sound there, reported as done with what
 // came before. Nor does the bound see junk inside the sound's own stream while another
 // stream's packets keep coming (a transport stream whose sound packets were overwritten
-// with zeros under a running video): the sound's parser then holds all of that junk.
+// with zeros under a running video): the sound's parser then holds that junk until the
+// memory ceiling below ends the reading.
 constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
+
+// The most memory the converter's process holds, whatever the source: 256 MB resident.
+// The bound above cannot see every way a source takes memory (junk that the sound's parser
+// holds while another stream's packets keep coming, a comment of hundreds of megabytes in
+// the header, copied several times once read), so memory is watched itself, in two ways:
+// - Before each read of the source, the header's included, the heap in use is compared
+//   with HEAP_LIMIT; past it, the read is given up as a read past the bound above is.
+// - The kernel refuses the process more private writable memory (heap, thread stacks)
+//   than DATA_LIMIT, so an allocation past it fails, even one made between two reads,
+//   such as the copies of a large comment. The rest of the ceiling is for the pages of
+//   the libraries' code, which are resident but not private writable memory.
+// HEAP_LIMIT leaves room below DATA_LIMIT for what grows between two reads and for the
+// memory that is not heap, so that the reads end before an allocation is refused.
+// A 20-hour audiobook, whose demuxer indexes 3.1 million packets, reserves more than
+// DATA_LIMIT for that index for a moment (it touches no more than 190 MB): the demuxer
+// keeps the 2.8 million entries it could add, nearly 18 hours, and the 300 seconds
+// converted come out as they would without the limit.
+constexpr std::int64_t MEMORY_CEILING = std::int64_t{256} << 20;
+constexpr std::int64_t DATA_LIMIT = MEMORY_CEILING - (std::int64_t{32} << 20);
+constexpr std::int64_t HEAP_LIMIT = std::int64_t{160} << 20;
+// Frame threads of a decoder that offers them (FLAC, ALAC, WavPack); more gained nothing
+// measurable, and each holds a stack of its own within DATA_LIMIT.
+constexpr int MAX_DECODER_THREADS = 4;
 
 struct ConverterState {
     AVFormatContext *format_context = nullptr;
@@ -90,6 +114,8 @@ struct ConverterState {
     // handed something on; -1 while the header is read (a cover picture or a metadata chunk
     // may be large).
     std::int64_t read_at_last_output = -1;
+    // The heap in use past which every read of the source is given up.
+    std::int64_t heap_limit = HEAP_LIMIT;
 };
 
 extern HWND parent_window;
@@ -107,6 +133,12 @@ int ReadNextPacket(ConverterState &S);
 void DecodePacket(ConverterState &S);
 void DrainDecoder(ConverterState &S);
 void WriteSamples(ConverterState &S, AVFrame *Frame);
+
+// The bytes the process's allocations hold now.
+std::int64_t HeapInUse();
+// Has the kernel refuse the process more than DATA_LIMIT of private writable memory;
+// nothing in a build with the sanitizers, which reserve far more for themselves.
+void LimitProcessMemory();
 
 int CreateOutputFile(ConverterState &S, const char *Path);
 void CloseConverter(ConverterState &S);

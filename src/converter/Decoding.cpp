@@ -5,6 +5,7 @@
 #include "ConverterState.h"
 #include "WavFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -14,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
@@ -43,10 +45,14 @@ std::int64_t BytesRead(const ConverterState &S)
 }
 
 // FFmpeg asks before each read of the source, and between the packets of its stream
-// probe, whether to give up; a read given up ends the input as a read error does.
+// probe, whether to give up; a read given up ends the input as a read error does. The
+// heap is looked at before every read, the header's too: whatever holds the memory came
+// in through reads, or will be refused by the kernel's limit.
 int GivesUpReading(void *Opaque)
 {
     const auto &S = *static_cast<const ConverterState *>(Opaque);
+    if (HeapInUse() > S.heap_limit)
+        return 1;
     return S.read_at_last_output >= 0 && BytesRead(S) - S.read_at_last_output > READ_WITHOUT_FRAME_LIMIT;
 }
 
@@ -208,6 +214,8 @@ int OpenInput(ConverterState &S, const char *Path)
         return -1;
     }
     Context->pkt_timebase = S.stream->time_base;
+    // Frame threads decode in the same order and to the same samples as one thread.
+    Context->thread_count = std::min(av_cpu_count(), MAX_DECODER_THREADS);
     if (avcodec_open2(Context, Decoder, nullptr) < 0) {
         avcodec_free_context(&Context);
         S.stream = nullptr;

@@ -25,6 +25,7 @@ int Run(int Argc, char **Argv)
 
     // The converter has no user interface and writes no log.
     av_log_set_level(AV_LOG_QUIET);
+    LimitProcessMemory();
 
     UINT Outcome = WM_CONVERTER_FAILED;
     if (OpenInput(state, input_path) == 0 && CreateOutputFile(state, output_path) == 0) {

@@ -530,10 +530,12 @@ struct TReading {
     std::int64_t BytesRead = 0;
 };
 
-TReading ReadAsTheConverterDoes(const QString &Source, const QString &Target)
+TReading ReadAsTheConverterDoes(const QString &Source, const QString &Target,
+                                std::int64_t HeapLimit = drumelin::HEAP_LIMIT)
 {
     av_log_set_level(AV_LOG_QUIET);
     drumelin::ConverterState S;
+    S.heap_limit = HeapLimit;
     drumelin::audio_started = false;
     if (drumelin::OpenInput(S, QFile::encodeName(Source).constData()) == 0 &&
         drumelin::CreateOutputFile(S, QFile::encodeName(Target).constData()) == 0) {
@@ -608,18 +610,57 @@ TEST(Drumelin, ConvertsSourcesWithMuchAheadOfOrWithinTheirSoundWhole)
     }
 }
 
-// After the sound, the same bound ends the reading of what holds none.
+// After the sound, the same bound ends the reading of what holds none: zeros, which the
+// parser never splits, or frames that it hands on as packets but that decode to nothing.
 TEST(Drumelin, EndsASourceWhoseSoundIsFollowedByLargeJunk)
 {
     TestHome Home;
-    const QString Source = Fixture("sound-then-zeros.mp3");
-    const QString Target = Home.Documents() + "/out.wav";
-    const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
-    ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
-    EXPECT_NEAR(SamplesOf(Run).size(), 2 * 176400.0, 17640);
-    const TReading Reading = ReadAsTheConverterDoes(Source, Target);
-    EXPECT_EQ(Reading.DataBytes, static_cast<std::uint32_t>(SamplesOf(Run).size()));
-    EXPECT_LE(Reading.BytesRead, ReadAll(Fixture("mono48.mp3")).size() + MostReadWithoutFrame);
+    struct Case { const char *Fixture; const char *Sound; };
+    const Case Cases[] = {
+        {"sound-then-zeros.mp3", "mono48.mp3"},
+        {"sound-then-empty-frames.aac", "sound.aac"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Fixture);
+        const QString Source = Fixture(C.Fixture);
+        const QString Target = Home.Documents() + "/out.wav";
+        const TConverterRun Run = RunDrumelin({"{h}", Source, Target}, Target);
+        ExpectWellFormedRun(Run, WM_CONVERTER_DONE);
+        EXPECT_NEAR(SamplesOf(Run).size(), 2 * 176400.0, 17640);
+        const TReading Reading = ReadAsTheConverterDoes(Source, Target);
+        EXPECT_EQ(Reading.DataBytes, static_cast<std::uint32_t>(SamplesOf(Run).size()));
+        EXPECT_LE(Reading.BytesRead, ReadAll(Fixture(C.Sound)).size() + MostReadWithoutFrame);
+        QFile::remove(Target);
+    }
+}
+
+// The heap is looked at before each read, the header's included: once it has grown past
+// its limit, the source is read no more, and what was decoded until then is kept, as after
+// the read bound. A limit just above what this process holds stands in for the real one.
+TEST(Drumelin, ReadsNoMoreOnceTheHeapPassesItsLimit)
+{
+    TestHome Home;
+    constexpr std::int64_t Headroom = 8 << 20;
+    struct Case { const char *Fixture; double Seconds; };
+    const Case Cases[] = {
+        {"metadata-32mb.wav", 0},             // the header's comment is larger than the headroom
+        {"zeroed-sound-under-video.mkv", 2},  // the sound's parser holds the zeros it reads
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Fixture);
+        const QString Source = Fixture(C.Fixture);
+        const QString Target = Home.Documents() + "/out.wav";
+        ASSERT_GT(QFileInfo(Source).size(), 3 * Headroom);
+        // Within the real limit, each is read far past the headroom and its sound converted.
+        const TReading Whole = ReadAsTheConverterDoes(Source, Target);
+        EXPECT_NEAR(Whole.DataBytes, 2 * 176400.0, 17640);
+        EXPECT_GT(Whole.BytesRead, 3 * Headroom);
+
+        const TReading Limited = ReadAsTheConverterDoes(Source, Target, drumelin::HeapInUse() + Headroom);
+        EXPECT_NEAR(Limited.DataBytes, C.Seconds * 176400, 17640);
+        EXPECT_LE(Limited.BytesRead, Headroom + (1 << 20));
+        QFile::remove(Target);
+    }
 }
 
 // Failed writes are not reported, but only the bytes that reach the target count:

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +90,108 @@ QByteArray RiffChunk(const QByteArray &Id, const QByteArray &Data)
 }
 
 constexpr qsizetype LargeSize = 48 << 20;
+
+// ADTS frames of AAC at 44.1 kHz in stereo, each 1 KB, whose only element ends the frame:
+// the parser hands each one on as a packet, and the decoder makes no sound of it.
+QByteArray EmptyAdtsFrames(qsizetype Bytes)
+{
+    constexpr int Length = 1024;
+    const char Header[] = {'\xFF', '\xF1', '\x50', static_cast<char>(0x80 | (Length >> 11)),
+                           static_cast<char>((Length >> 3) & 0xFF), static_cast<char>(((Length & 7) << 5) | 0x1F),
+                           '\xFC'};
+    QByteArray Frame(Header, sizeof(Header));
+    Frame += '\xE0';  // the element that ends the frame, then fill
+    Frame += QByteArray(Length - Frame.size(), '\0');
+    return Frame.repeated(Bytes / Length);
+}
+
+// 2 s of MP2 at 48 kHz under a video, then Bytes of zeros in the sound's packets (64 KB
+// each) while the video runs on. The sound's parser finds no frame in the zeros and holds
+// them all, while the video's packets keep restarting the read bound.
+bool ZeroedSoundUnderVideo(const QString &Out, qsizetype Bytes)
+{
+    const QString Part = Out + ".part.mkv";
+    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=25:duration=2", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg4", "-g", "1", "-c:a", "mp2",
+                 "-b:a", "384k", "-ac", "2", Part}))
+        return false;
+    AVFormatContext *In = nullptr;
+    AVFormatContext *Muxer = nullptr;
+    AVPacket *Packet = av_packet_alloc();
+    AVPacket *Video = av_packet_alloc();
+    bool Made = false;
+    if (Packet && Video && avformat_open_input(&In, QFile::encodeName(Part).constData(), nullptr, nullptr) == 0 &&
+        avformat_find_stream_info(In, nullptr) >= 0 && In->nb_streams == 2 &&
+        avformat_alloc_output_context2(&Muxer, nullptr, "matroska", nullptr) >= 0) {
+        Made = true;
+        for (unsigned I = 0; I < In->nb_streams && Made; ++I) {
+            AVStream *Stream = avformat_new_stream(Muxer, nullptr);
+            Made = Stream && avcodec_parameters_copy(Stream->codecpar, In->streams[I]->codecpar) >= 0;
+            if (Made)
+                Stream->codecpar->codec_tag = 0;
+        }
+        Made = Made && avio_open(&Muxer->pb, QFile::encodeName(Out).constData(), AVIO_FLAG_WRITE) >= 0 &&
+               avformat_write_header(Muxer, nullptr) >= 0;
+        const AVRational Ms{1, 1000};
+        int AudioIndex = -1;
+        std::int64_t End = 0;  // where the source's packets end, in ms
+        auto Write = [&](AVPacket *P, int Index, AVRational From) {
+            P->stream_index = Index;
+            av_packet_rescale_ts(P, From, Muxer->streams[Index]->time_base);
+            return av_interleaved_write_frame(Muxer, P) >= 0;
+        };
+        while (Made && av_read_frame(In, Packet) >= 0) {
+            const AVStream *Stream = In->streams[Packet->stream_index];
+            End = std::max(End, av_rescale_q(Packet->pts + Packet->duration, Stream->time_base, Ms));
+            if (Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                AudioIndex = Packet->stream_index;
+            } else {
+                av_packet_unref(Video);
+                av_packet_ref(Video, Packet);
+            }
+            Made = Write(Packet, Packet->stream_index, Stream->time_base);
+            av_packet_unref(Packet);
+        }
+        Made = Made && AudioIndex >= 0 && Video->size > 0;
+        // The sound's packets are stamped 24 ms apart, the video's 40 ms (25 frames a second).
+        constexpr int AudioSize = 64 << 10;
+        const int VideoIndex = 1 - AudioIndex;
+        std::int64_t AudioAt = End;
+        std::int64_t VideoAt = End;
+        for (qsizetype Written = 0; Made && Written < Bytes;) {
+            if (AudioAt <= VideoAt) {
+                Made = av_new_packet(Packet, AudioSize) >= 0;
+                if (Made) {
+                    std::fill_n(Packet->data, AudioSize, 0);
+                    Packet->pts = Packet->dts = AudioAt;
+                    Packet->duration = 24;
+                    Packet->flags = AV_PKT_FLAG_KEY;
+                    Made = Write(Packet, AudioIndex, Ms);
+                }
+                Written += AudioSize;
+                AudioAt += 24;
+            } else {
+                Made = av_packet_ref(Packet, Video) >= 0;
+                if (Made) {
+                    Packet->pts = Packet->dts = VideoAt;
+                    Packet->duration = 40;
+                    Made = Write(Packet, VideoIndex, Ms);
+                }
+                VideoAt += 40;
+            }
+            av_packet_unref(Packet);
+        }
+        Made = Made && av_write_trailer(Muxer) >= 0;
+    }
+    if (Muxer)
+        avio_closep(&Muxer->pb);
+    avformat_free_context(Muxer);
+    avformat_close_input(&In);
+    av_packet_free(&Packet);
+    av_packet_free(&Video);
+    QFile::remove(Part);
+    return Made;
+}
 
 const std::map<QString, std::function<bool(const QString &)>> &Makers()
 {
@@ -181,6 +288,15 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
         {"sound-then-zeros.mp3", [](const QString &Out) {
              return WriteFile(Out, ReadAll(Fixture("mono48.mp3")) + QByteArray(LargeSize, '\0'));
          }},
+        // A 2 s ADTS stream followed by 48 MB of frames that hold no sound.
+        {"sound.aac", [](const QString &Out) {
+             return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2",
+                            "-c:a", "aac", "-f", "adts", Out});
+         }},
+        {"sound-then-empty-frames.aac", [](const QString &Out) {
+             return WriteFile(Out, ReadAll(Fixture("sound.aac")) + EmptyAdtsFrames(LargeSize));
+         }},
+        {"zeroed-sound-under-video.mkv", [](const QString &Out) { return ZeroedSoundUnderVideo(Out, 32 << 20); }},
         {"cap-300.wav", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=300", "-ac", "2",
                             "-c:a", "pcm_s16le", "-fflags", "+bitexact", Out});

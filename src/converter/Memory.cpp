@@ -1,0 +1,44 @@
+// How much memory the converter holds, and the kernel's limit on it.
+
+#include "ConverterState.h"
+
+#include <cstddef>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime offers this; GCC installs no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace drumelin {
+
+std::int64_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own allocator serves every allocation; what it holds back to catch
+    // late uses of freed memory does not count.
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    // The chunks in use in every arena, and the large blocks mapped apart.
+    const struct mallinfo2 Info = mallinfo2();
+    return static_cast<std::int64_t>(Info.uordblks + Info.hblkhd);
+#endif
+}
+
+void LimitProcessMemory()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    // Only ever lowered: a lower limit set by whoever started the converter stays.
+    rlimit Limit{};
+    if (getrlimit(RLIMIT_DATA, &Limit) != 0)
+        return;
+    if (Limit.rlim_cur == RLIM_INFINITY || Limit.rlim_cur > static_cast<rlim_t>(DATA_LIMIT)) {
+        Limit.rlim_cur = static_cast<rlim_t>(DATA_LIMIT);
+        setrlimit(RLIMIT_DATA, &Limit);
+    }
+#endif
+}
+
+} // namespace drumelin
