@@ -1,6 +1,7 @@
 // The single-instance guard: where its lock goes, what its errors mean, what a later
 // start asks, and what the listener does with connections that ask nothing.
 #include "EventLoop.h"
+#include "FullFolderCases.h"
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
 #include "TestEnv.h"
@@ -201,20 +202,7 @@ bool AskedAndShown(const TSingleInstance &Later, int &Shows)
 
 TEST(SingleInstance, ARuntimeFolderThatCanMakeNoSocketIsLeftWithItsLockForTheCacheFolder)
 {
-    // A full file system still opens the lock file an earlier run left (no new inode is
-    // needed), but makes no socket; a read-only one opens it for reading only.
-    struct TCase {
-        const char *What;
-        const char *Error;
-        bool LockFileLeft;
-    };
-    const TCase Cases[] = {
-        {"full", "ENOSPC", false},
-        {"full, with the lock file of an earlier run", "ENOSPC", true},
-        {"read-only", "EROFS", false},
-        {"read-only, with the lock file of an earlier run", "EROFS", true},
-    };
-    for (const TCase &C : Cases) {
+    for (const TFullFolderCase &C : FullFolderCases) {
         SCOPED_TRACE(C.What);
         TestHome Home;
         if (C.LockFileLeft) {

@@ -1,4 +1,5 @@
 // The program's entry and shut-down, run as a separate process from a folder of its own.
+#include "FullFolderCases.h"
 #include "ImportSoundTestSupport.h"
 #include "Main.h"
 #include "SignalProcess.h"
@@ -610,24 +611,11 @@ namespace {
 
 TEST_F(Entry, ARuntimeFolderThatCanMakeNothingNewLeavesOneInstanceThatImportsAndSaves)
 {
-    // A full runtime folder (no inode left) takes no new file, though the lock file of an
-    // earlier run still opens; a read-only one opens nothing for writing.
-    struct TCase {
-        const char *What;
-        const char *Error;
-        bool LockFileLeft;
-    };
-    const TCase Cases[] = {
-        {"full", "ENOSPC", false},
-        {"full, with the lock file of an earlier run", "ENOSPC", true},
-        {"read-only", "EROFS", false},
-        {"read-only, with the lock file of an earlier run", "EROFS", true},
-    };
     ProgramFolder Folder;
     const QString Tone = Home.Path() + QStringLiteral("/Tone.mp3");
     ASSERT_TRUE(QFile::copy(importtest::MasterMp3(), Tone));
     int Round = 0;
-    for (const TCase &C : Cases) {
+    for (const TFullFolderCase &C : FullFolderCases) {
         SCOPED_TRACE(C.What);
         ASSERT_TRUE(QDir(DataFile(QString())).removeRecursively());
         const QString Runtime = Home.Path() + QStringLiteral("/run-%1").arg(++Round);
