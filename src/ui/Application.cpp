@@ -47,6 +47,7 @@ public:
     {
         if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
+        ReadEnd = FPipe[0];
         WriteEnd = FPipe[1];
         FNotifier = new QSocketNotifier(FPipe[0], QSocketNotifier::Read);
         QObject::connect(FNotifier, &QSocketNotifier::activated, MainForm, [this, MainForm] {
@@ -73,6 +74,7 @@ public:
         for (int Signal : {SIGTERM, SIGINT, SIGHUP})
             std::signal(Signal, SIG_DFL);
         WriteEnd = -1;
+        ReadEnd = -1;
         EndAtSignal.store(false);
         delete FNotifier;
         ::close(FPipe[0]);
@@ -92,19 +94,30 @@ public:
     // Once the saves are over and a box says that some failed, nothing is being written:
     // an ending signal now ends the program at once with 1, as a log-out or a second kill
     // must not wait on a box that nobody may see. The files stay as the saves left them.
-    static void EndAtOnce() { EndAtSignal.store(true); }
+    // One that came while the program was already ending (during the saves, say) and was
+    // not acted on waits in the pipe, and ends it here, before the box.
+    static void EndAtOnce()
+    {
+        EndAtSignal.store(true);
+        char Waiting;
+        if (ReadEnd >= 0 && ::read(ReadEnd, &Waiting, 1) > 0)
+            ::_exit(1);
+    }
 
 private:
     static void Handler(int)
     {
-        if (EndAtSignal.load())
-            ::_exit(1);
+        // The byte goes first: a signal that comes as EndAtOnce begins is then either in
+        // the pipe when it looks, or sees the flag that it set before looking.
         const char Byte = 1;
         if (WriteEnd >= 0)
             [[maybe_unused]] auto Written = ::write(WriteEnd, &Byte, 1);
+        if (EndAtSignal.load())
+            ::_exit(1);
     }
 
     static inline volatile std::sig_atomic_t WriteEnd = -1;
+    static inline int ReadEnd = -1;
     // Set on the main thread, read by whichever thread the signal comes to: lock-free, so
     // that the handler may read it.
     static inline std::atomic<bool> EndAtSignal = false;

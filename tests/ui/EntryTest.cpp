@@ -353,14 +353,22 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
     }
 }
 
+namespace {
+
+// Both files from an earlier run, for the tests in which every save fails.
+const QByteArray EarlierConfigures = R"(<?xml version="1.0" encoding="UTF-8"?><Peltaro version="1">)"
+                                     R"(<Tray>true</Tray></Peltaro>)";
+const QByteArray EarlierSounds = R"(<?xml version="1.0" encoding="UTF-8"?><AlermSounds><Sound>Bells</Sound>)"
+                                 R"(</AlermSounds>)";
+
+} // namespace
+
 TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWithTheFilesAsTheyWere)
 {
-    // Both files from an earlier run; every save fails at its last step, as on a full disk,
-    // and the box that says so stays up until someone answers it.
-    const QByteArray Configures = R"(<?xml version="1.0" encoding="UTF-8"?><Peltaro version="1">)"
-                                  R"(<Tray>true</Tray></Peltaro>)";
-    const QByteArray Sounds = R"(<?xml version="1.0" encoding="UTF-8"?><AlermSounds><Sound>Bells</Sound>)"
-                              R"(</AlermSounds>)";
+    // Every save fails at its last step, as on a full disk, and the box that says so stays
+    // up until someone answers it.
+    const QByteArray &Configures = EarlierConfigures;
+    const QByteArray &Sounds = EarlierSounds;
     ProgramFolder Folder;
     for (const int Second : {SIGTERM, SIGINT}) {
         SCOPED_TRACE("second signal " + std::to_string(Second));
@@ -399,6 +407,38 @@ TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWi
         const QStringList Left = QDir(DataFile(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_EQ(Left.join(' ').toStdString(), "Configures.xml SoundList.xml") << "no temporary file left";
     }
+}
+
+TEST_F(Entry, ASecondEndingSignalDuringSavesThatFailEndsTheProgramWithoutTheBox)
+{
+    // The second SIGTERM comes while the first file is being saved; both saves fail. The
+    // signal was not acted on then, and must not be lost: the box would hold the program.
+    ProgramFolder Folder;
+    WriteFile(DataFile("Configures.xml"), EarlierConfigures);
+    WriteFile(DataFile("SoundList.xml"), EarlierSounds);
+    QProcess Process;
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
+    Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
+    Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
+    Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
+    Start(Process, Folder, {}, Extra);
+    QString Seen;
+    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
+    const bool Ended = Process.waitForFinished(5000);
+    Seen += QString::fromUtf8(Process.readAllStandardError());
+    if (!Ended) {
+        Process.kill();
+        Process.waitForFinished(10000);
+    }
+    ASSERT_TRUE(Ended) << "the box holds the program: " << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Process.exitCode(), 1);
+    EXPECT_EQ(ReadFile(DataFile("Configures.xml")), EarlierConfigures);
+    EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), EarlierSounds);
 }
 
 TEST_F(Entry, ASecondEndingSignalDuringTheSavesLetsThemFinish)
