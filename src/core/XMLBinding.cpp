@@ -1,5 +1,7 @@
 #include "XMLBinding.h"
 
+#include "SafeFile.h"
+
 #include <QFile>
 
 #include <expat.h>

@@ -4,9 +4,6 @@
 // one element's text into a typed value, and a save that writes nothing but XML 1.0
 // and never leaves a half-written file behind.
 
-// The saves replace their files through TSafeFile, whose save-step seam stops them too.
-#include "SafeFile.h"
-
 #include <QByteArray>
 #include <QString>
 

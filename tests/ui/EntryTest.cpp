@@ -117,6 +117,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Starts the program over the files of an earlier run with every save failing at its
+    // last step, as on a full disk, and the real box that says so; once its window runs,
+    // sends SIGTERM. With SignalInSave, a second SIGTERM comes as the first file is saved.
+    ::testing::AssertionResult StartWithFailingSaves(QProcess &Process, const ProgramFolder &Folder, bool SignalInSave,
+                                                     QString &Seen);
+    // What a failed save leaves: the files of the earlier run, byte for byte, and nothing else.
+    void ExpectEarlierFilesKept() const;
+
     // Runs until the line is seen on stderr; stderr so far in Seen.
     static bool WaitForLine(QProcess &Process, const QString &Line, QString &Seen)
     {
@@ -361,28 +369,59 @@ const QByteArray EarlierConfigures = R"(<?xml version="1.0" encoding="UTF-8"?><P
 const QByteArray EarlierSounds = R"(<?xml version="1.0" encoding="UTF-8"?><AlermSounds><Sound>Bells</Sound>)"
                                  R"(</AlermSounds>)";
 
+// Waits up to Ms for the program to end, adding its stderr to Seen; one that is still
+// running then is killed, so that the next case starts alone.
+bool EndsWithin(QProcess &Process, int Ms, QString &Seen)
+{
+    const bool Ended = Process.waitForFinished(Ms);
+    Seen += QString::fromUtf8(Process.readAllStandardError());
+    if (!Ended) {
+        Process.kill();
+        Process.waitForFinished(10000);
+    }
+    return Ended;
+}
+
 } // namespace
+
+::testing::AssertionResult Entry::StartWithFailingSaves(QProcess &Process, const ProgramFolder &Folder,
+                                                         bool SignalInSave, QString &Seen)
+{
+    WriteFile(DataFile("Configures.xml"), EarlierConfigures);
+    WriteFile(DataFile("SoundList.xml"), EarlierSounds);
+    QProcessEnvironment Extra;
+    Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));  // a save would change the files
+    Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
+    Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
+    if (SignalInSave)
+        Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
+    Start(Process, Folder, {}, Extra);
+    if (!WaitForLine(Process, QStringLiteral("running"), Seen))
+        return ::testing::AssertionFailure() << "no window ran: " << Seen.toStdString();
+    ::testing::AssertionResult Sent = SendSignal(Process, SIGTERM);
+    if (!Sent)
+        Sent << ": " << Seen.toStdString();
+    return Sent;
+}
+
+void Entry::ExpectEarlierFilesKept() const
+{
+    EXPECT_EQ(ReadFile(DataFile("Configures.xml")), EarlierConfigures);
+    EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), EarlierSounds);
+    const QStringList Left = QDir(DataFile(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(Left.join(' ').toStdString(), "Configures.xml SoundList.xml") << "no temporary file left";
+}
 
 TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWithTheFilesAsTheyWere)
 {
     // Every save fails at its last step, as on a full disk, and the box that says so stays
     // up until someone answers it.
-    const QByteArray &Configures = EarlierConfigures;
-    const QByteArray &Sounds = EarlierSounds;
     ProgramFolder Folder;
     for (const int Second : {SIGTERM, SIGINT}) {
         SCOPED_TRACE("second signal " + std::to_string(Second));
-        WriteFile(DataFile("Configures.xml"), Configures);
-        WriteFile(DataFile("SoundList.xml"), Sounds);
         QProcess Process;
-        QProcessEnvironment Extra;
-        Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));  // a save would change the file
-        Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
-        Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
-        Start(Process, Folder, {}, Extra);
         QString Seen;
-        ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-        ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
+        ASSERT_TRUE(StartWithFailingSaves(Process, Folder, false, Seen));
         ASSERT_TRUE(WaitForLine(Process, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
         EXPECT_TRUE(Seen.contains("SoundList.xml\": cannot be written")) << Seen.toStdString();
         EXPECT_TRUE(Seen.contains("Configures.xml\": cannot be written")) << Seen.toStdString();
@@ -390,22 +429,15 @@ TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWi
         QElapsedTimer Ending;
         Ending.start();
         ASSERT_TRUE(SendSignal(Process, Second)) << Seen.toStdString();
-        const bool Ended = Process.waitForFinished(3000);
-        Seen += QString::fromUtf8(Process.readAllStandardError());
+        const bool Ended = EndsWithin(Process, 3000, Seen);
         EXPECT_TRUE(Ended) << "the box still holds the program: " << Seen.toStdString();
-        if (!Ended) {
-            Process.kill();
-            Process.waitForFinished(10000);
+        if (!Ended)
             continue;
-        }
         std::printf("  ended %lld ms after the second signal\n", static_cast<long long>(Ending.elapsed()));
         EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(Process.exitCode(), 1);
         EXPECT_FALSE(Seen.contains("error box closed")) << "ended by the signal, not through the box";
-        EXPECT_EQ(ReadFile(DataFile("Configures.xml")), Configures);
-        EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), Sounds);
-        const QStringList Left = QDir(DataFile(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        EXPECT_EQ(Left.join(' ').toStdString(), "Configures.xml SoundList.xml") << "no temporary file left";
+        ExpectEarlierFilesKept();
     }
 }
 
@@ -414,31 +446,15 @@ TEST_F(Entry, ASecondEndingSignalDuringSavesThatFailEndsTheProgramWithoutTheBox)
     // The second SIGTERM comes while the first file is being saved; both saves fail. The
     // signal was not acted on then, and must not be lost: the box would hold the program.
     ProgramFolder Folder;
-    WriteFile(DataFile("Configures.xml"), EarlierConfigures);
-    WriteFile(DataFile("SoundList.xml"), EarlierSounds);
     QProcess Process;
-    QProcessEnvironment Extra;
-    Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
-    Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
-    Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
-    Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
-    Start(Process, Folder, {}, Extra);
     QString Seen;
-    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
-    ASSERT_TRUE(SendSignal(Process, SIGTERM)) << Seen.toStdString();
-    const bool Ended = Process.waitForFinished(5000);
-    Seen += QString::fromUtf8(Process.readAllStandardError());
-    if (!Ended) {
-        Process.kill();
-        Process.waitForFinished(10000);
-    }
-    ASSERT_TRUE(Ended) << "the box holds the program: " << Seen.toStdString();
+    ASSERT_TRUE(StartWithFailingSaves(Process, Folder, true, Seen));
+    ASSERT_TRUE(EndsWithin(Process, 5000, Seen)) << "the box holds the program: " << Seen.toStdString();
     EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
     EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
     EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Process.exitCode(), 1);
-    EXPECT_EQ(ReadFile(DataFile("Configures.xml")), EarlierConfigures);
-    EXPECT_EQ(ReadFile(DataFile("SoundList.xml")), EarlierSounds);
+    ExpectEarlierFilesKept();
 }
 
 TEST_F(Entry, ASecondEndingSignalDuringTheSavesLetsThemFinish)
