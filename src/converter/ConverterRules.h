@@ -30,6 +30,9 @@ std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration);
 // a claimed 1.3 GHz would cost the resampler 2 GB and many seconds to set up.
 bool IsConvertibleForm(int SampleRate, int Channels);
 
+// The threads the decoder gets on a machine of Cpus processors, as far as it offers frame threads.
+int DecoderThreads(int Cpus);
+
 // Whether a progress message is due at tick Now after the last one at Last
 // (32-bit wrapping arithmetic, as the millisecond counter wraps).
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last);
