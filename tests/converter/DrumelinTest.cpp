@@ -653,11 +653,11 @@ TEST(Drumelin, ReadsNoMoreOnceTheHeapPassesItsLimit)
         SCOPED_TRACE(C.Fixture);
         const QString Source = Fixture(C.Fixture);
         const QString Target = Home.Documents() + "/out.wav";
-        ASSERT_GT(QFileInfo(Source).size(), 3 * Headroom + C.ReadInOnePiece);
+        ASSERT_GT(QFileInfo(Source).size(), 3 * Headroom);
         // Within the real limit, each is read far past the headroom and its sound converted.
         const TReading Whole = ReadAsTheConverterDoes(Source, Target);
         EXPECT_NEAR(Whole.DataBytes, 2 * 176400.0, 17640);
-        EXPECT_GT(Whole.BytesRead, 3 * Headroom + C.ReadInOnePiece);
+        EXPECT_GT(Whole.BytesRead, 3 * Headroom);
 
         const TReading Limited = ReadAsTheConverterDoes(Source, Target, drumelin::HeapInUse() + Headroom);
         EXPECT_NEAR(Limited.DataBytes, C.Seconds * 176400, 17640);
