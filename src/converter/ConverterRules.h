@@ -30,8 +30,12 @@ std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration);
 // a claimed 1.3 GHz would cost the resampler 2 GB and many seconds to set up.
 bool IsConvertibleForm(int SampleRate, int Channels);
 
-// The threads the decoder gets on a machine of Cpus processors, as far as it offers frame threads.
-int DecoderThreads(int Cpus);
+// The threads the decoder gets, as far as it offers frame threads, on a machine of Cpus
+// processors, for a source whose samples must be converted to the output form or not.
+// Frame threads pay only when they decode while the converter's own thread converts: on
+// one processor, or for samples that are written as they come, their hand-over costs more
+// than they gain (FLAC at 44.1 kHz took 1.1 to 1.2 times as long in two threads as in one).
+int DecoderThreads(int Cpus, bool ConvertsForm);
 
 // Whether a progress message is due at tick Now after the last one at Last
 // (32-bit wrapping arithmetic, as the millisecond counter wraps).

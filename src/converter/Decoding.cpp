@@ -218,8 +218,11 @@ int OpenInput(ConverterState &S, const char *Path)
         return -1;
     }
     Context->pkt_timebase = S.stream->time_base;
-    // Frame threads decode in the same order and to the same samples as one thread.
-    Context->thread_count = S.decoder_threads > 0 ? S.decoder_threads : DecoderThreads(av_cpu_count());
+    // Frame threads decode in the same order and to the same samples as one thread. The
+    // stream probe has decoded the first frames, so their form is known.
+    const AVCodecParameters *Parameters = S.stream->codecpar;
+    const bool ConvertsForm = !IsOutputForm(Parameters->format, Parameters->sample_rate, Parameters->ch_layout);
+    Context->thread_count = S.decoder_threads > 0 ? S.decoder_threads : DecoderThreads(av_cpu_count(), ConvertsForm);
     if (avcodec_open2(Context, Decoder, nullptr) < 0) {
         avcodec_free_context(&Context);
         S.stream = nullptr;
