@@ -58,9 +58,9 @@ bool IsConvertibleForm(int SampleRate, int Channels)
            Channels <= MAX_SOURCE_CHANNELS;
 }
 
-int DecoderThreads(int Cpus, bool ConvertsForm)
+int DecoderThreads(int Cpus, bool ConvertsForm, bool QuickFrames)
 {
-    return ConvertsForm ? std::clamp(Cpus, 1, MAX_DECODER_THREADS) : 1;
+    return ConvertsForm && !QuickFrames ? std::clamp(Cpus, 1, MAX_DECODER_THREADS) : 1;
 }
 
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last)

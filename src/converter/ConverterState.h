@@ -106,7 +106,7 @@ constexpr std::int64_t HEAP_LOOK_MIN_BYTES = std::int64_t{1} << 20;
 // converter is kept), and the conversion ends there, wherever it is, as at the memory
 // ceiling: done with the sound written so far, or failed when none was.
 constexpr int CPU_TIME_LIMIT = 8;
-// Frame threads of a decoder that offers them (FLAC, ALAC, WavPack), when they pay
+// Frame threads of a decoder that offers them (ALAC, WavPack), when they pay
 // (DecoderThreads): they decode while the converter's thread converts what came before.
 // More gained nothing measurable, and each holds a stack of its own within DATA_LIMIT.
 constexpr int MAX_DECODER_THREADS = 2;

@@ -222,7 +222,9 @@ int OpenInput(ConverterState &S, const char *Path)
     // stream probe has decoded the first frames, so their form is known.
     const AVCodecParameters *Parameters = S.stream->codecpar;
     const bool ConvertsForm = !IsOutputForm(Parameters->format, Parameters->sample_rate, Parameters->ch_layout);
-    Context->thread_count = S.decoder_threads > 0 ? S.decoder_threads : DecoderThreads(av_cpu_count(), ConvertsForm);
+    const bool QuickFrames = Parameters->codec_id == AV_CODEC_ID_FLAC;
+    Context->thread_count =
+        S.decoder_threads > 0 ? S.decoder_threads : DecoderThreads(av_cpu_count(), ConvertsForm, QuickFrames);
     if (avcodec_open2(Context, Decoder, nullptr) < 0) {
         avcodec_free_context(&Context);
         S.stream = nullptr;
