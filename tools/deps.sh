@@ -6,7 +6,7 @@ PELTARO_PACKAGES=(
   qt6-base-dev libsdl2-dev libpugixml-dev libexpat1-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg locales-all
+  ffmpeg locales-all tzdata
   fonts-dejavu-core
   xvfb xauth x11-utils xdotool trayer openbox imagemagick python3
 )
