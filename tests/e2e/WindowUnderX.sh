@@ -125,20 +125,22 @@ wait_for balloon || fail "no balloon after hiding in the tray"
 read -r BX BY BW BH <<< "$(balloon)"
 import -window root "$WORK/balloon.png" 2>/dev/null || true
 [ "$BX" -gt 512 ] && [ "$BY" -gt 384 ] || fail "the balloon is at $BX,$BY, far from the tray icon at the bottom right"
-# 3a. A click on the text of the balloon brings the window back: mapped, not minimised, and the
-#     icon leaves the area. So does a second start, from the tray, within 2 s.
+# 3a. A second start brings the window back from the tray within 2 s: mapped, not minimised,
+#     and the icon leaves the area. So does a click on the text of the next balloon.
 restored() { xwininfo -id "$W" | grep -q IsViewable && xprop -id "$W" WM_STATE | grep -q "window state: Normal"; }
-within_2s() { for _ in $(seq 20); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) click 1
-within_2s restored || fail "a click on the balloon did not bring the window back"
 no_icon() { shown | awk "\$1 <= 64 && \$2 <= 64 { f = 1 } END { exit f }"; }
-within_2s no_icon || fail "the tray icon stayed after a click on the balloon"
-xdotool windowminimize "$W"
-wait_for in_tray || fail "minimising again did not hide the window in the tray"
+within_2s() { for _ in $(seq 20); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 rc=0; timeout 20 "$PELTARO" || rc=$?
 [ "$rc" -eq 0 ] || fail "second start ended with $rc"
 within_2s restored || fail "a second start left the window in the tray"
 within_2s no_icon || fail "the tray icon stayed after a second start"
+xdotool windowminimize "$W"
+wait_for in_tray || fail "minimising again did not hide the window in the tray"
+wait_for balloon || fail "no balloon after hiding in the tray again"
+read -r BX BY BW BH <<< "$(balloon)"
+xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) click 1
+within_2s restored || fail "a click on the balloon did not bring the window back"
+within_2s no_icon || fail "the tray icon stayed after a click on the balloon"
 # 3b. With no sound output, a countdown of 5 s set in its fields ends with its alert box
 #     within 8 s: the expand button, the seconds field, the start button, all in the row at
 #     the bottom of the window (in the window: the row is 41 pixels high from y = 448).
