@@ -421,10 +421,16 @@ TEST(SingleInstance, AFolderOfRootIsAnotherUsersFolderForAUserWhoIsNotRoot)
     ASSERT_EQ(::chmod(QFile::encodeName(RootsFolder).constData(), 0777), 0);
     ASSERT_TRUE(ChownTo(Home.path(), Nobody) && ChownTo(Cache, Nobody));
     const std::string Before = Snapshot(RootsFolder);
+    // A cache folder of root's, open to everyone: nothing is made in it.
+    const QString RootsCache = Home.path() + QStringLiteral("/roots-cache");
+    ASSERT_TRUE(QDir().mkpath(RootsCache));
+    ASSERT_EQ(::chmod(QFile::encodeName(RootsCache).constData(), 0777), 0);
+    const std::string RootsCacheBefore = Snapshot(RootsCache);
 
     int Pipe[2];
     ASSERT_EQ(::pipe(Pipe), 0);
     const QByteArray CacheName = QFile::encodeName(Cache);
+    const QByteArray RootsCacheName = QFile::encodeName(RootsCache);
     const pid_t Child = ::fork();
     if (Child == 0) {
         ::close(Pipe[0]);
@@ -436,6 +442,8 @@ TEST(SingleInstance, AFolderOfRootIsAnotherUsersFolderForAUserWhoIsNotRoot)
         std::string Said = FallbackRuntimeDirectory(true) + "\n";
         Said += FallbackRuntimeDirectory(true) + "\n";
         Said += UserRuntimeDirectory(false) + "\n";
+        ::setenv("XDG_CACHE_HOME", RootsCacheName.constData(), 1);
+        Said += FallbackRuntimeDirectory(true) + "\n";
         const bool Written = ::write(Pipe[1], Said.data(), Said.size()) == static_cast<ssize_t>(Said.size());
         ::_exit(Written ? 0 : 3);
     }
@@ -449,10 +457,11 @@ TEST(SingleInstance, AFolderOfRootIsAnotherUsersFolderForAUserWhoIsNotRoot)
     ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
     ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
     const std::string Next = (Cache + '/' + NextFolderName(Nobody, 1)).toStdString();
-    EXPECT_EQ(Said, Next + "\n" + Next + "\n" + Next + "\n");
+    EXPECT_EQ(Said, Next + "\n" + Next + "\n" + Next + "\n" + "\n");
     struct stat St;
     ASSERT_EQ(::lstat(Next.c_str(), &St), 0);
     EXPECT_EQ(St.st_uid, Nobody);
     EXPECT_EQ(St.st_mode & 07777, 0700u);
     EXPECT_EQ(Snapshot(RootsFolder), Before) << "nothing written in root's folder";
+    EXPECT_EQ(Snapshot(RootsCache), RootsCacheBefore) << "nothing made in root's cache folder";
 }
