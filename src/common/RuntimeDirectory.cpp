@@ -93,7 +93,8 @@ bool HoldsOnlyOurs(int Dir, bool Remove)
         }
         if (St.st_uid == ::geteuid())
             continue;
-        if (!Remove || ::unlinkat(Dir, Name.c_str(), S_ISDIR(St.st_mode) ? AT_REMOVEDIR : 0) != 0)
+        // Gone already is as good: a start at the same moment took it out.
+        if (!Remove || (::unlinkat(Dir, Name.c_str(), S_ISDIR(St.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT))
             Only = false;
     }
     ::closedir(Entries);
@@ -128,7 +129,8 @@ TPlace Settle(int Cache, const char *Name, bool Create)
         return TPlace::Missing;
     if (!S_ISDIR(St.st_mode) || St.st_uid != ::geteuid())
         return TPlace::Foreign;
-    if (!HasPrivateMode(St)) {
+    // Its owner must also be able to list it, to see what is in it.
+    if (!HasPrivateMode(St) || (St.st_mode & S_IRUSR) == 0) {
         if (!Create)
             return TPlace::Missing;
         // Through the descriptor: the folder checked above, whatever its name holds now.
