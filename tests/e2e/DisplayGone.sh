@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# peltaro when its X server ends under it, as a log-out can end the server before any
+# signal reaches the program: it ends as at a log-out's signal. An alarm added through the
+# editor and an option changed are in "Configures.xml", "SoundList.xml" is written, the
+# show socket is gone and the exit code is 0; a save that fails then ends it with 1, with
+# the other file written and the failure on stderr. A start that fails before the main
+# window exists (its error box open when the server ends) writes nothing.
+#   tests/e2e/DisplayGone.sh <peltaro>
+set -euo pipefail
+. "$(dirname "$0")/../../tools/xserver.sh"
+PELTARO=$(realpath "$1")
+WORK=$(mktemp -d)
+trap 'xserver_stop; rm -rf "$WORK"' EXIT
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM SESSION_MANAGER
+DATA="$HOME/Documents/Quorinex Peltaro"
+
+fail() { echo "FAIL: $*" >&2; cat "$WORK/err" >&2 2>/dev/null || true; exit 1; }
+# Waits up to 20 s for a command to succeed.
+wait_for() { for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
+windows() { xdotool search --onlyvisible --name "^Quorinex Peltaro\$" 2>/dev/null | wc -l; }
+editor_open() { [ "$(windows)" -eq 2 ]; }
+editor_closed() { [ "$(windows)" -eq 1 ]; }
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+# A fresh X server with a window manager, and the program started on it.
+start() {
+  xserver_start "$WORK" || exit 1
+  openbox >/dev/null 2>&1 &
+  wait_for wm_up || fail "openbox did not take the screen"
+  "$PELTARO" "$@" 2>"$WORK/err" & P=$!
+}
+# Ends the X server under the program; the program must end within 10 s. Sets RC.
+end_display() {
+  xserver_stop
+  for _ in $(seq 100); do kill -0 $P 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $P 2>/dev/null; then kill -KILL $P; fail "still running 10 s after its X server ended"; fi
+  RC=0; wait $P || RC=$?
+}
+
+# 1. An alarm added through the editor and "Play tick" unticked, then the server ends.
+start
+wait_for shown "Quorinex Peltaro" || fail "no window appeared"
+W=$(shown "Quorinex Peltaro")
+sleep 0.5
+xdotool windowactivate --sync "$W" key ctrl+Tab
+sleep 0.5
+xdotool mousemove --window "$W" 30 455 click 1  # "New" on the Alarm Clock tab
+wait_for editor_open || fail "no alarm editor"
+sleep 0.5
+xdotool type --delay 20 "Kept at log-out"
+xdotool key Return
+wait_for editor_closed || fail "the editor stayed open"
+xdotool windowactivate --sync "$W" key ctrl+Tab
+sleep 0.5
+xdotool mousemove --window "$W" 34 137 click 1  # "Play tick" on the Options tab
+sleep 0.5
+import -window root "$WORK/before.png" 2>/dev/null || true
+[ ! -e "$DATA/Configures.xml" ] || fail "Configures.xml written before the end"
+end_display
+[ "$RC" -eq 0 ] || fail "exit code $RC when the X server ended"
+grep -q "<Name>Kept at log-out</Name>" "$DATA/Configures.xml" || fail "the alarm is not in Configures.xml"
+grep -q "<PlayTick>false</PlayTick>" "$DATA/Configures.xml" || fail "the unticked Play tick is not in Configures.xml"
+[ -f "$DATA/SoundList.xml" ] || fail "SoundList.xml not written"
+[ -f "$XDG_CONFIG_HOME/autostart/Quorinex Peltaro.desktop" ] || fail "no autostart entry"
+[ -z "$(find "$XDG_RUNTIME_DIR" -type s)" ] || fail "the show socket was left: $(find "$XDG_RUNTIME_DIR" -type s)"
+
+# 2. "SoundList.xml" cannot be written: no box (there is no display), "Configures.xml" is
+#    written, the failure is on stderr, and the exit code is 1.
+start
+wait_for shown "Quorinex Peltaro" || fail "no window before the failing save"
+rm -f "$DATA/Configures.xml" "$DATA/SoundList.xml" && mkdir "$DATA/SoundList.xml"
+end_display
+[ "$RC" -eq 1 ] || fail "exit code $RC after a failed save when the X server ended"
+grep -q "<Name>Kept at log-out</Name>" "$DATA/Configures.xml" || fail "Configures.xml not saved beside the failed save"
+grep -q "SoundList.xml" "$WORK/err" || fail "the failure was not told on stderr"
+rmdir "$DATA/SoundList.xml"
+
+# 3. A "Configures.xml" that does not load: the start ends before the main window with its
+#    error box; the server ends while the box is open. Nothing is written.
+printf 'not xml' >"$DATA/Configures.xml"
+touch -d "2001-01-01" "$DATA/Configures.xml"
+rm -f "$XDG_CONFIG_HOME/autostart/Quorinex Peltaro.desktop"
+start
+wait_for shown "Application Error" || fail "no error box for a Configures.xml that does not load"
+end_display
+[ "$RC" -ne 0 ] || fail "exit code 0 after a failed start"
+[ "$(cat "$DATA/Configures.xml")" = "not xml" ] || fail "Configures.xml was written after a failed start"
+[ "$(stat -c %Y "$DATA/Configures.xml")" = "$(date -d 2001-01-01 +%s)" ] || fail "Configures.xml was touched"
+[ ! -e "$DATA/SoundList.xml" ] || fail "SoundList.xml was written after a failed start"
+[ ! -e "$XDG_CONFIG_HOME/autostart/Quorinex Peltaro.desktop" ] || fail "the autostart entry was written after a failed start"
+echo "display gone: all checks passed"
