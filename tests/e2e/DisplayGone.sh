@@ -4,7 +4,8 @@
 # editor and an option changed are in "Configures.xml", "SoundList.xml" is written, the
 # show socket is gone and the exit code is 0; a save that fails then ends it with 1, with
 # the other file written and the failure on stderr. A start that fails before the main
-# window exists (its error box open when the server ends) writes nothing.
+# window exists (its error box open when the server ends) writes nothing. All this also when
+# Qt's report of the broken connection is switched off.
 #   tests/e2e/DisplayGone.sh <peltaro>
 set -euo pipefail
 . "$(dirname "$0")/../../tools/xserver.sh"
@@ -90,4 +91,13 @@ end_display
 [ "$(stat -c %Y "$DATA/Configures.xml")" = "$(date -d 2001-01-01 +%s)" ] || fail "Configures.xml was touched"
 [ ! -e "$DATA/SoundList.xml" ] || fail "SoundList.xml was written after a failed start"
 [ ! -e "$XDG_CONFIG_HOME/autostart/Quorinex Peltaro.desktop" ] || fail "the autostart entry was written after a failed start"
+
+# 4. Qt's report of the broken connection switched off by a logging rule: the program ends
+#    the same way at Qt's exit.
+rm -f "$DATA/Configures.xml"
+QT_LOGGING_RULES="default.warning=false" start
+wait_for shown "Quorinex Peltaro" || fail "no window with the report switched off"
+end_display
+[ "$RC" -eq 0 ] || fail "exit code $RC when the X server ended, its report switched off"
+[ -f "$DATA/Configures.xml" ] || fail "Configures.xml not written when the X server ended, its report switched off"
 echo "display gone: all checks passed"
