@@ -5,11 +5,13 @@
 # show socket is gone and the exit code is 0; a save that fails then ends it with 1, with
 # the other file written and the failure on stderr. A start that fails before the main
 # window exists (its error box open when the server ends) writes nothing. All this also when
-# Qt's report of the broken connection is switched off.
-#   tests/e2e/DisplayGone.sh <peltaro>
+# Qt's report of the broken connection is switched off. A log-out through a session manager
+# writes both files while the program runs on, and its end ends the program with 0.
+#   tests/e2e/DisplayGone.sh <peltaro> <session manager stand-in>
 set -euo pipefail
 . "$(dirname "$0")/../../tools/xserver.sh"
 PELTARO=$(realpath "$1")
+SESSION=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'xserver_stop; rm -rf "$WORK"' EXIT
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
@@ -40,19 +42,24 @@ end_display() {
   RC=0; wait $P || RC=$?
 }
 
+# An alarm of the given name added through the editor; the Alarm Clock tab is left open.
+add_alarm() {
+  wait_for shown "Quorinex Peltaro" || fail "no window appeared"
+  W=$(shown "Quorinex Peltaro")
+  sleep 0.5
+  xdotool windowactivate --sync "$W" key ctrl+Tab
+  sleep 0.5
+  xdotool mousemove --window "$W" 30 455 click 1  # "New" on the Alarm Clock tab
+  wait_for editor_open || fail "no alarm editor"
+  sleep 0.5
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  wait_for editor_closed || fail "the editor stayed open"
+}
+
 # 1. An alarm added through the editor and "Play tick" unticked, then the server ends.
 start
-wait_for shown "Quorinex Peltaro" || fail "no window appeared"
-W=$(shown "Quorinex Peltaro")
-sleep 0.5
-xdotool windowactivate --sync "$W" key ctrl+Tab
-sleep 0.5
-xdotool mousemove --window "$W" 30 455 click 1  # "New" on the Alarm Clock tab
-wait_for editor_open || fail "no alarm editor"
-sleep 0.5
-xdotool type --delay 20 "Kept at log-out"
-xdotool key Return
-wait_for editor_closed || fail "the editor stayed open"
+add_alarm "Kept at log-out"
 xdotool windowactivate --sync "$W" key ctrl+Tab
 sleep 0.5
 xdotool mousemove --window "$W" 34 137 click 1  # "Play tick" on the Options tab
@@ -100,4 +107,25 @@ wait_for shown "Quorinex Peltaro" || fail "no window with the report switched of
 end_display
 [ "$RC" -eq 0 ] || fail "exit code $RC when the X server ended, its report switched off"
 [ -f "$DATA/Configures.xml" ] || fail "Configures.xml not written when the X server ended, its report switched off"
+
+# 5. A log-out through a session manager: asked to save, the program writes both files and
+#    runs on; told to end, it ends with 0.
+rm -f "$DATA/Configures.xml" "$DATA/SoundList.xml"
+xserver_start "$WORK" || exit 1
+openbox >/dev/null 2>&1 &
+wait_for wm_up || fail "openbox did not take the screen"
+coproc SM { exec "$SESSION" "$PELTARO" 2>"$WORK/err"; }
+SM_IN=${SM[1]} SM_OUT=${SM[0]} P=$SM_PID
+add_alarm "Kept at session end"
+echo save >&"$SM_IN"
+read -t 20 -r SAID <&"$SM_OUT" || fail "the program did not answer the session manager's save"
+[ "$SAID" = saved ] || fail "the session manager says: $SAID"
+grep -q "<Name>Kept at session end</Name>" "$DATA/Configures.xml" || fail "the alarm is not in Configures.xml after the session's save"
+[ -f "$DATA/SoundList.xml" ] || fail "SoundList.xml not written at the session's save"
+shown "Quorinex Peltaro" >/dev/null || fail "the window went at the session's save"
+echo die >&"$SM_IN"
+for _ in $(seq 100); do kill -0 $P 2>/dev/null || break; sleep 0.1; done
+kill -0 $P 2>/dev/null && fail "still running 10 s after the session manager told it to end"
+RC=0; wait $P || RC=$?
+[ "$RC" -eq 0 ] || fail "exit code $RC at the session's end"
 echo "display gone: all checks passed"
