@@ -243,6 +243,8 @@ int PeltaroRun()
         // ends as at a log-out's signal, with the options taken from their page as a close
         // takes them, and with no window touched and no box, as there is no display.
         TOnDisplayGone OnDisplayGone([&Form, &Guard] {
+            if (frmImport)
+                frmImport->EndConverterAtOnce();
             Guard.StopListening();
             Form.OptionsPage->FormClose();
             const QStringList Failures = ShutDownSteps();

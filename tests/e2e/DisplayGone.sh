@@ -108,7 +108,43 @@ end_display
 [ "$RC" -eq 0 ] || fail "exit code $RC when the X server ended, its report switched off"
 [ -f "$DATA/Configures.xml" ] || fail "Configures.xml not written when the X server ended, its report switched off"
 
-# 5. A log-out through a session manager: asked to save, the program writes both files and
+# 5. During an import whose converter waits on its source (a pipe nobody writes): the
+#    program ends with 0 and its converter with it. Run from a program folder of its own,
+#    so that its converter is told apart from any other test's.
+APP="$WORK/app"
+mkdir -p "$APP"
+ln "$PELTARO" "$APP/peltaro" 2>/dev/null || cp "$PELTARO" "$APP/peltaro"
+ln "$(dirname "$PELTARO")/drumelin" "$APP/drumelin" 2>/dev/null || cp "$(dirname "$PELTARO")/drumelin" "$APP/drumelin"
+ln -s "$(dirname "$PELTARO")/Resource" "$APP/Resource"
+converter_pids() {
+  local p
+  for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$APP/drumelin" ] && echo "${p#/proc/}"; done
+  return 0
+}
+converters() { converter_pids | wc -l; }
+no_converter() { [ "$(converters)" -eq 0 ]; }
+trap 'kill -KILL $(converter_pids) 2>/dev/null || true; xserver_stop; rm -rf "$WORK"' EXIT
+mkfifo "$WORK/Piped.wav"
+PELTARO_ALL=$PELTARO PELTARO=$APP/peltaro
+start
+PELTARO=$PELTARO_ALL
+wait_for shown "Quorinex Peltaro" || fail "no window for the import"
+W=$(shown "Quorinex Peltaro")
+sleep 0.5
+xdotool windowactivate --sync "$W" key ctrl+Tab ctrl+Tab
+sleep 0.5
+xdotool mousemove --window "$W" 260 266 click 1  # "Browse..." on the Options tab
+wait_for shown "Open" || fail "Browse... opened no file dialog"
+sleep 0.5
+xdotool type --delay 20 "$WORK/Piped.wav"
+xdotool key Return
+wait_for shown "Import..." || fail "no import dialog"
+[ "$(converters)" -eq 1 ] || fail "no converter waits for the source"
+end_display
+[ "$RC" -eq 0 ] || fail "exit code $RC when the X server ended during an import"
+wait_for no_converter || fail "the converter outlived the program"
+
+# 6. A log-out through a session manager: asked to save, the program writes both files and
 #    runs on; told to end, it ends with 0.
 rm -f "$DATA/Configures.xml" "$DATA/SoundList.xml"
 xserver_start "$WORK" || exit 1
