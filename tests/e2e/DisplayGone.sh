@@ -117,8 +117,7 @@ ln "$PELTARO" "$APP/peltaro" 2>/dev/null || cp "$PELTARO" "$APP/peltaro"
 ln "$(dirname "$PELTARO")/drumelin" "$APP/drumelin" 2>/dev/null || cp "$(dirname "$PELTARO")/drumelin" "$APP/drumelin"
 ln -s "$(dirname "$PELTARO")/Resource" "$APP/Resource"
 converter_pids() {
-  local p
-  for p in /proc/[0-9]*; do [ "$(readlink "$p/exe" 2>/dev/null)" = "$APP/drumelin" ] && echo "${p#/proc/}"; done
+  find /proc/[0-9]*/exe -maxdepth 0 -lname "$APP/drumelin" 2>/dev/null | cut -d/ -f3
   return 0
 }
 converters() { converter_pids | wc -l; }
@@ -142,7 +141,8 @@ wait_for shown "Import..." || fail "no import dialog"
 [ "$(converters)" -eq 1 ] || fail "no converter waits for the source"
 end_display
 [ "$RC" -eq 0 ] || fail "exit code $RC when the X server ended during an import"
-wait_for no_converter || fail "the converter outlived the program"
+for _ in $(seq 20); do no_converter && break; sleep 0.1; done
+no_converter || fail "the converter outlived the program"
 
 # 6. A log-out through a session manager: asked to save, the program writes both files and
 #    runs on; told to end, it ends with 0.
