@@ -3,10 +3,10 @@
 # Sourced by run.sh and test.sh; does nothing when everything is already there.
 PELTARO_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev libsdl2-dev libpugixml-dev libexpat1-dev
+  qt6-base-dev libxcb1-dev libsdl2-dev libpugixml-dev libexpat1-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg locales-all
+  libsm-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  ffmpeg locales-all tzdata
   fonts-dejavu-core
   xvfb xauth x11-utils xdotool trayer openbox imagemagick python3
 )

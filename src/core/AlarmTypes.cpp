@@ -157,8 +157,15 @@ bool ScheduleAfter(TPeltaro &Alarm, const SYSTEMTIME &Day)
         return SearchDay(Alarm, Day, 1, [](const SYSTEMTIME &) { return true; });
     case rmWeekly:
         return SearchDay(Alarm, Day, 7, [&](const SYSTEMTIME &D) { return WeekdayTicked(Alarm, D); });
-    case rmMonth:
-        return SearchDay(Alarm, Day, 31, [&](const SYSTEMTIME &D) { return MonthDayTicked(Alarm, D); });
+    case rmMonth: {
+        // A ticked day of the month comes within 62 days (the 31st after 31 August is 61
+        // days on). With no day ticked at all the alarm falls due every 31 days.
+        bool AnyTicked = false;
+        for (bool Ticked : Alarm.m_Day)
+            AnyTicked = AnyTicked || Ticked;
+        return SearchDay(Alarm, Day, AnyTicked ? 62 : 31,
+                         [&](const SYSTEMTIME &D) { return MonthDayTicked(Alarm, D); });
+    }
     default:
         return false;
     }
@@ -228,8 +235,11 @@ QString TPeltaro::GetNextTimeString(const SYSTEMTIME &LocalTime) const
         return QStringLiteral("Expired.");
     // Every row of the list is refreshed every second, so the text is put
     // together by hand rather than through the general formatter.
+    // The time that really passes: the alarm is due by the wall clock, so a change to or
+    // from daylight saving time in between lengthens or shortens the wait.
     // Unsigned: the difference is positive and fits, however far apart the two ends lie.
-    const std::uint64_t Left = static_cast<std::uint64_t>(m_NextAlarm) - static_cast<std::uint64_t>(Now);
+    const std::uint64_t Left = static_cast<std::uint64_t>(m_NextAlarm) - static_cast<std::uint64_t>(Now) +
+                               static_cast<std::uint64_t>(ZoneShift(Now, m_NextAlarm));
     const std::uint64_t Days = Left / 86'400;
     const std::uint64_t Rest = Left % 86'400;
     char Text[48];

@@ -2,6 +2,8 @@
 
 #include "Calendar.h"
 
+#include <ctime>
+
 namespace peltaro {
 
 std::int64_t DateToSeconds(std::int64_t Year, std::int64_t Month, std::int64_t Day, std::int64_t Hour,
@@ -43,6 +45,84 @@ bool IncSystemTime(const SYSTEMTIME &Source, SYSTEMTIME &Dest, std::int64_t Seco
         return false;
     Dest = Result;
     return true;
+}
+
+namespace {
+
+// Readings further than this from 1970 (about 317,000 years) are not placed in the zone.
+constexpr std::int64_t PlaceableSeconds = 10'000'000'000'000;
+
+// The moments (seconds since 1970-01-01 00:00 UTC) at which the wall clock reads Reading:
+// one, two when the zone's offset steps back over it (Earliest < Latest), and where it
+// steps forward over it, the moment of that step, when the clock jumps past it. A reading
+// whose moments lie within a day of it under at most one change of offset, as every
+// zone's changes are, is placed exactly.
+bool PlaceReading(std::int64_t Reading, std::int64_t &Earliest, std::int64_t &Latest)
+{
+    const std::int64_t Epoch = DateToSeconds(1970, 1, 1, 0, 0, 0);
+    if (Reading > Epoch + PlaceableSeconds || Reading < Epoch - PlaceableSeconds)
+        return false;
+    const std::int64_t AsUtc = Reading - Epoch;
+    // the offsets on either side of any change near the reading
+    std::int64_t Before = 0, After = 0;
+    if (!LocalUtcOffset(AsUtc - 86'400, Before) || !LocalUtcOffset(AsUtc + 86'400, After))
+        return false;
+    const std::int64_t Offsets[2] = {Before, After};
+    int Found = 0;
+    for (int I = 0; I < (Before == After ? 1 : 2); ++I) {
+        const std::int64_t Offset = Offsets[I];
+        const std::int64_t Moment = AsUtc - Offset;
+        std::int64_t Actual = 0;
+        if (!LocalUtcOffset(Moment, Actual))
+            return false;
+        if (Actual != Offset)
+            continue;
+        if (Found++ == 0)
+            Earliest = Latest = Moment;
+        else if (Moment < Earliest)
+            Earliest = Moment;
+        else
+            Latest = Moment;
+    }
+    if (Found > 0)
+        return true;
+    // Skipped: the clock reads less than Reading up to the step and more from it on.
+    // The step lies after AsUtc - After (still the old offset) and at or before
+    // AsUtc - Before (already the new one).
+    if (After <= Before)
+        return false;  // not a step forward: no single change explains it
+    std::int64_t Lo = AsUtc - After, Hi = AsUtc - Before;
+    while (Hi - Lo > 1) {
+        const std::int64_t Mid = Lo + (Hi - Lo) / 2;
+        std::int64_t Offset = 0;
+        if (!LocalUtcOffset(Mid, Offset))
+            return false;
+        (Offset == After ? Hi : Lo) = Mid;
+    }
+    Earliest = Latest = Hi;
+    return true;
+}
+
+} // namespace
+
+std::int64_t ZoneShift(std::int64_t From, std::int64_t To)
+{
+    std::int64_t Earliest = 0, Latest = 0;
+    if (!PlaceReading(From, Earliest, Latest))
+        return 0;
+    // From is the present: of two moments, the one nearer the system clock's own
+    std::int64_t Now = Earliest;
+    if (Latest != Earliest) {
+        const std::int64_t Present = static_cast<std::int64_t>(std::time(nullptr));
+        if (Present - Earliest > Latest - Present)
+            Now = Latest;
+    }
+    if (!PlaceReading(To, Earliest, Latest))
+        return 0;
+    const std::int64_t Then = Earliest > Now ? Earliest : Latest;
+    const std::int64_t Real = Then - Now;
+    const std::int64_t Plain = To - From;  // both placeable, so no overflow
+    return Real > 0 ? Real - Plain : 0;
 }
 
 } // namespace peltaro

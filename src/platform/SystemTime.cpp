@@ -116,4 +116,16 @@ void GetLocalTime(SYSTEMTIME &St)
     St.wMilliseconds = static_cast<WORD>(Now.tv_nsec / 1'000'000);
 }
 
+bool LocalUtcOffset(std::int64_t UnixTime, std::int64_t &Offset)
+{
+    const time_t Moment = static_cast<time_t>(UnixTime);
+    if (static_cast<std::int64_t>(Moment) != UnixTime)
+        return false;
+    tm Local{};
+    if (localtime_r(&Moment, &Local) == nullptr)
+        return false;
+    Offset = Local.tm_gmtoff;
+    return true;
+}
+
 } // namespace peltaro

@@ -37,4 +37,8 @@ void GetLocalTime(SYSTEMTIME &SystemTime);
 using LocalTimeHook = std::function<void(SYSTEMTIME &)>;
 void SetLocalTimeHook(LocalTimeHook Hook);  // an empty hook restores the system clock
 
+// The system time zone's offset from UTC in seconds (east positive) at a moment given in
+// seconds since 1970-01-01 00:00 UTC. False when the C library cannot place the moment.
+bool LocalUtcOffset(std::int64_t UnixTime, std::int64_t &Offset);
+
 } // namespace peltaro

@@ -19,7 +19,7 @@ TTickPlayer::TTickPlayer()
     LoadTick(Options.TickIndex);
     HWAVEOUT Device = 0;
     if (waveOutOpen(&Device, WAVE_MAPPER, &PcmFormat, FWindowHandle, 0, CALLBACK_WINDOW) != MMSYSERR_NOERROR)
-        return;  // silent: no completion, so no countdown step, ever comes
+        return;  // silent: no completion ever comes, and the countdown is counted without it
     FWaveOut = Device;
     if (Options.TickVolume != 100)
         waveOutSetVolume(FWaveOut, VolumeWord(Options.TickVolume));
@@ -31,6 +31,7 @@ TTickPlayer::TTickPlayer()
             return;
         if (waveOutWrite(FWaveOut, &FWavHdrs[I], sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return;
+        FClocks = true;
     }
 }
 
@@ -96,6 +97,11 @@ void ApplyTickVolume()
 {
     if (ActiveTickPlayer != nullptr && ActiveTickPlayer->WaveOut() != 0)
         waveOutSetVolume(ActiveTickPlayer->WaveOut(), VolumeWord(Options.TickVolume));
+}
+
+bool TickPlayerClocksCountdown()
+{
+    return ActiveTickPlayer != nullptr && ActiveTickPlayer->Clocks();
 }
 
 } // namespace peltaro

@@ -38,6 +38,10 @@ public:
     void LoadTick(std::int32_t index);
 
     HWAVEOUT WaveOut() const { return FWaveOut; }
+    // The device opened and took at least one buffer, so its completions clock the
+    // countdown. A player without (no output, a driver that fails) is silent, and the
+    // main window's one-second timer counts the countdown instead.
+    bool Clocks() const { return FClocks; }
 
 private:
     void WndProc(TMessage &Message);
@@ -46,6 +50,7 @@ private:
     HWAVEOUT FWaveOut = 0;
     std::array<std::array<char, TICK_BUFFER_SIZE>, 3> FBuffers{};  // silence until a sound is loaded
     std::array<WAVEHDR, 3> FWavHdrs{};
+    bool FClocks = false;
 };
 
 extern TTickPlayer *ActiveTickPlayer;
@@ -57,5 +62,8 @@ void StopTickPlayer();
 void ReloadTick();
 // Sets the running player's device to the current TickVolume, at 100 as well.
 void ApplyTickVolume();
+// A running tick player's device clocks the countdown now; otherwise the main
+// window's timer does.
+bool TickPlayerClocksCountdown();
 
 } // namespace peltaro

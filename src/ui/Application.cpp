@@ -2,11 +2,13 @@
 
 #include "AlarmPlayer.h"
 #include "AlarmTypes.h"
+#include "DisplayGone.h"
 #include "Functions.h"
 #include "ImageResource.h"
 #include "ImportSound.h"
 #include "Main.h"
 #include "MessagePortClient.h"
+#include "OptionsTab.h"
 #include "SingleInstance.h"
 #include "TickPlayer.h"
 
@@ -126,19 +128,39 @@ private:
     QSocketNotifier *FNotifier = nullptr;
 };
 
-// The shut-down's steps in their order. A step that fails does not keep the later ones
-// from running: a sound list that cannot be written must not also lose the settings and
-// the alarms. Every failure is reported in the one box of an error that ends the program.
-bool ShutDown()
+// Runs the steps in their order. A step that fails does not keep the later ones from
+// running: a sound list that cannot be written must not also lose the settings and the
+// alarms. The result is the failures' texts.
+QStringList RunSteps(std::initializer_list<void (*)()> Steps)
 {
     QStringList Failures;
-    for (void (*Step)() : {&StopAlarmSound, &StopTickPlayer, &UpdateAutoStart, &SaveSoundList, &SaveConfigures}) {
+    for (void (*Step)() : Steps) {
         try {
             Step();
         } catch (...) {
             Failures << ErrorText(std::current_exception());
         }
     }
+    return Failures;
+}
+
+QStringList ShutDownSteps()
+{
+    return RunSteps({&StopAlarmSound, &StopTickPlayer, &UpdateAutoStart, &SaveSoundList, &SaveConfigures});
+}
+
+// Where no box can be shown.
+void PrintFailures(const QStringList &Failures)
+{
+    for (const QString &Failure : Failures)
+        std::fprintf(stderr, "peltaro: %s\n", Failure.toLocal8Bit().constData());
+}
+
+// The shut-down's steps; every failure is reported in the one box of an error that ends
+// the program.
+bool ShutDown()
+{
+    const QStringList Failures = ShutDownSteps();
     if (Failures.isEmpty())
         return true;
     TQuitOnSignals::EndAtOnce();
@@ -210,9 +232,30 @@ int PeltaroRun()
         TfrmQuorinexPeltaro Form;
         Guard.Listen([&Form] { Form.ShowFromOtherInstance(); });
         TQuitOnSignals QuitOnSignals(&Form);
+        // A log-out through the session manager: what the shut-down writes is written now;
+        // the program goes on until it is told to end.
+        const auto SessionSave = QObject::connect(qApp, &QGuiApplication::commitDataRequest, &Form, [&Form] {
+            Form.OptionsPage->FormClose();
+            PrintFailures(RunSteps({&UpdateAutoStart, &SaveSoundList, &SaveConfigures}));
+        });
         Form.show();
+        // The X server ended under the program (a log-out can end it first): the program
+        // ends as at a log-out's signal, with the options taken from their page as a close
+        // takes them, and with no window touched and no box, as there is no display.
+        TOnDisplayGone OnDisplayGone([&Form, &Guard] {
+            if (frmImport)
+                frmImport->EndConverterAtOnce();
+            Guard.StopListening();
+            Form.OptionsPage->FormClose();
+            const QStringList Failures = ShutDownSteps();
+            PrintFailures(Failures);
+            std::fflush(nullptr);
+            ::_exit(Failures.isEmpty() ? 0 : 1);
+        });
         QApplication::exec();
         // The shut-down's error box runs a loop of its own: nothing may act in it.
+        OnDisplayGone.Stop();
+        QObject::disconnect(SessionSave);
         QuitOnSignals.Stop();
         Guard.StopListening();
         Form.StopForShutDown();

@@ -189,7 +189,15 @@ std::string TfrmImport::PortFolder() const { return FPort->Folder(); }
 void TfrmImport::ExpectConverter(pid_t Pid)
 {
     FConverterWatch = std::make_unique<TProcessEndWatch>(Pid, [this] { ConverterEnded(); });
+    FConverterPid = Pid;
     FPort->ExpectSender(Pid);
+}
+
+// The converter is not reaped before the dialog goes: the pid is still its own.
+void TfrmImport::EndConverterAtOnce()
+{
+    if (FConverterPid > 0)
+        ::kill(FConverterPid, SIGKILL);
 }
 
 void TfrmImport::ConverterEnded()

@@ -52,6 +52,9 @@ public:
     // The program is ending and nobody may be there to answer "Abort?": the import ends
     // as a confirmed cancel does, also while the question is open.
     void EndAsCancel();
+    // The program ends where no loop runs any more (its display has gone): the converter
+    // is ended at once, so that it does not outlive the program.
+    void EndConverterAtOnce();
 
     QPushButton *Button1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
@@ -79,6 +82,7 @@ private:
     int FPortError = 0;
     std::unique_ptr<TMessagePort> FPort;
     std::unique_ptr<TProcessEndWatch> FConverterWatch;
+    pid_t FConverterPid = 0;
     bool FClosed = false;
     bool FAsking = false;     // "Abort?" is open
     bool FCloseAfterAsk = false;  // a final message came while it was open

@@ -144,7 +144,9 @@ void TfrmQuorinexPeltaro::WndProc(TMessage &Message)
 
 void TfrmQuorinexPeltaro::Timer1Timer()
 {
-    if (!Options.PlayTick && TimerRunning && TimerSeconds != 0)
+    // Exactly one source steps the countdown: the tick sound's device where it plays,
+    // this timer with the tick off or with no device that opened.
+    if (!TickPlayerClocksCountdown() && TimerRunning && TimerSeconds != 0)
         OnTickTimer();
     const std::int32_t Count = AlarmList.Count();
     if (Count == 0)
@@ -269,7 +271,11 @@ void TfrmQuorinexPeltaro::TrayIcon1Click()
     activateWindow();
 }
 
-void TfrmQuorinexPeltaro::TrayIcon1BalloonClick() { BalloonHintCount = 10; }
+void TfrmQuorinexPeltaro::TrayIcon1BalloonClick()
+{
+    BalloonHintCount = 10;  // no balloon again, in this run or later ones
+    TrayIcon1Click();       // and it does what it says
+}
 
 void TfrmQuorinexPeltaro::pmTrayPopup() { miStopSound->setEnabled(ActiveAlarmPlayer != nullptr); }
 
@@ -287,9 +293,9 @@ void TfrmQuorinexPeltaro::closeEvent(QCloseEvent *Event)
 
 void TfrmQuorinexPeltaro::ShowFromOtherInstance()
 {
-    show();
-    raise();
-    activateWindow();
+    // Whatever state the window is in (hidden in the tray, minimised, hidden at a start at
+    // log-in, shown behind others), it comes back as a click on the tray icon brings it.
+    TrayIcon1Click();
 }
 
 void TfrmQuorinexPeltaro::StopForShutDown()

@@ -42,8 +42,8 @@ public:
     // One countdown second has passed.
     void OnTickTimer() override;
 
-    // A second start of the program asks for the window: shown in the state it was
-    // hidden in, raised and made active.
+    // A second start of the program asks for the window: restored, raised and made
+    // active, with the tray icon hidden, as a click on the tray icon does.
     void ShowFromOtherInstance();
     // The message loop has ended: no tick, no alert and no tray icon may bring the
     // closing window back while the shut-down runs (its error box has a loop of its own).

@@ -1,4 +1,5 @@
 #include "AlarmTypes.h"
+#include "Calendar.h"
 #include "MessageWindow.h"
 #include "SystemTimeFixture.h"
 
@@ -6,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -164,29 +170,44 @@ TEST_F(Schedule, NothingTickedFallsDueAfterTheWholeSearch)
     EXPECT_EQ(Monthly.m_NextAlarm, Secs(2014, 4, 20, 8, 0));
 }
 
-TEST_F(Schedule, TheThirtyFirstOfTheMonth)
+TEST_F(Schedule, AMonthlyAlarmFallsDueOnlyOnATickedDay)
 {
-    struct Case {
-        SYSTEMTIME Fire;
-        std::int64_t Next, Then;
-    } Cases[] = {
-        {At(2014, 1, 31, 6, 30), Secs(2014, 3, 3, 6, 30), Secs(2014, 3, 31, 6, 30)},   // 31 steps, none ticked
-        {At(2016, 1, 31, 6, 30), Secs(2016, 3, 2, 6, 30), Secs(2016, 3, 31, 6, 30)},   // leap year
-        {At(2014, 8, 31, 6, 30), Secs(2014, 10, 1, 6, 30), Secs(2014, 10, 31, 6, 30)},
+    // Only the 29th, 30th or 31st ticked. From each month of a common and a leap year, on
+    // that day or (where the month lacks it) on the month's last day: the month it is next
+    // due in, on that day, whether it fired there or was reset there after its time.
+    struct Row {
+        int Year, Day;
+        int NextMonth[12];  // a month not after the start's is in the next year
+    } Rows[] = {
+        {2026, 29, {3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}},
+        {2026, 30, {3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}},
+        {2026, 31, {3, 3, 5, 5, 7, 7, 8, 10, 10, 12, 12, 1}},
+        {2028, 29, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}},
+        {2028, 30, {3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}},
+        {2028, 31, {3, 3, 5, 5, 7, 7, 8, 10, 10, 12, 12, 1}},
     };
-    for (const Case &C : Cases) {
-        TPeltaro A = MakeAlarm(rmMonth, 6, 30);
-        A.m_Day[30] = true;
-        A.m_NextAlarm = SystemTimeToSeconds(C.Fire);
-        A.OnTimer(C.Fire);
-        EXPECT_EQ(A.m_NextAlarm, C.Next);
-        // fire again at its new time
-        const std::int64_t Due = A.m_NextAlarm;
-        SYSTEMTIME DueAt = At(A.m_Date.Year, A.m_Date.Month, A.m_Date.Day, 6, 30);
-        ASSERT_EQ(SystemTimeToSeconds(DueAt), Due);
-        A.OnTimer(DueAt);
-        EXPECT_EQ(A.m_NextAlarm, C.Then);
-    }
+    for (const Row &R : Rows)
+        for (int Month = 1; Month <= 12; ++Month) {
+            const int Start = std::min(R.Day, DaysInMonth(R.Year, Month));
+            const int Next = R.NextMonth[Month - 1];
+            const int NextYear = Next > Month ? R.Year : R.Year + 1;
+            SCOPED_TRACE(testing::Message() << "the " << R.Day << "th ticked, from " << R.Year << '-' << Month
+                                            << '-' << Start);
+            TPeltaro Fired = MakeAlarm(rmMonth, 6, 30);
+            Fired.m_Day[static_cast<std::size_t>(R.Day - 1)] = true;
+            Fired.m_NextAlarm = Secs(R.Year, Month, Start, 6, 30);
+            Fired.OnTimer(At(R.Year, Month, Start, 6, 30));
+            EXPECT_EQ(Deliver().size(), 1u);
+            EXPECT_EQ(Fired.m_NextAlarm, Secs(NextYear, Next, R.Day, 6, 30));
+            EXPECT_EQ(Fired.m_Date.Value(),
+                      static_cast<std::uint32_t>(NextYear + Next * 65536 + R.Day * 16777216));
+
+            TPeltaro Reset = MakeAlarm(rmMonth, 6, 30);
+            Reset.m_Day[static_cast<std::size_t>(R.Day - 1)] = true;
+            SetNow(At(R.Year, Month, Start, 7, 0));
+            Reset.ResetValues();
+            EXPECT_EQ(Reset.m_NextAlarm, Secs(NextYear, Next, R.Day, 6, 30));
+        }
 }
 
 TEST_F(Schedule, AMissedDailyAlarmFiresOnceAndIsRescheduledFromThatDay)
@@ -408,4 +429,86 @@ TEST_F(Schedule, TimeLeftTexts)
     SetNow(Now);
     A.m_NextAlarm = N + 61;
     EXPECT_EQ(A.GetNextTimeStringEx(), "00:01:01");
+}
+
+namespace {
+
+// The process's time zone set for a test, and the one before restored after it.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *Zone)
+    {
+        if (const char *Old = std::getenv("TZ"))
+            FOld = Old;
+        setenv("TZ", Zone, 1);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (FOld)
+            setenv("TZ", FOld->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope &) = delete;
+    ZoneScope &operator=(const ZoneScope &) = delete;
+
+private:
+    std::optional<std::string> FOld;
+};
+
+struct TimeLeftCase {
+    SYSTEMTIME Now;
+    std::int64_t Next;
+    const char *Text;
+};
+
+void ExpectTimeLeft(const TimeLeftCase &C)
+{
+    TPeltaro A;
+    A.m_NextAlarm = C.Next;
+    EXPECT_EQ(A.GetNextTimeString(C.Now), C.Text)
+        << C.Now.wYear << '-' << C.Now.wMonth << '-' << C.Now.wDay << ' ' << C.Now.wHour << ':' << C.Now.wMinute
+        << ':' << C.Now.wSecond << " to " << C.Next;
+}
+
+} // namespace
+
+TEST_F(Schedule, TimeLeftIsTheTimeThatReallyPassesAcrossAChangeOfTheClock)
+{
+    ZoneScope Berlin("Europe/Berlin");
+    // 2026: the clock goes from 02:00 to 03:00 on 29 March and from 03:00 back to 02:00
+    // on 25 October; 2025: back on 26 October.
+    const TimeLeftCase Cases[] = {
+        // a reading the clock skips is reached when it jumps to 03:00
+        {At(2026, 3, 28, 23, 59, 42), Secs(2026, 3, 29, 2, 30), "02:00:18"},
+        {At(2026, 3, 29, 1, 59, 59), Secs(2026, 3, 29, 2, 0), "00:00:01"},
+        {At(2026, 3, 28, 23, 59, 42), Secs(2026, 3, 29, 3, 0), "02:00:18"},
+        {At(2026, 3, 28, 23, 59, 42), Secs(2026, 3, 29, 8, 0), "07:00:18"},
+        {At(2026, 3, 28, 8, 0), Secs(2026, 3, 29, 8, 0), "23:00:00"},
+        {At(2026, 3, 29, 3, 0), Secs(2026, 3, 30, 3, 0), "1 day, 00:00:00"},
+        {At(2026, 10, 24, 8, 0), Secs(2026, 10, 25, 8, 0), "1 day, 01:00:00"},
+        // a reading the clock shows twice: the first time after the present
+        {At(2026, 10, 25, 1, 30), Secs(2026, 10, 25, 2, 30), "01:00:00"},
+        {At(2026, 10, 25, 1, 30), Secs(2026, 10, 25, 3, 30), "03:00:00"},
+        // a present in the repeated hour is taken in the pass nearer the system clock,
+        // which is past that night: the second
+        {At(2025, 10, 26, 2, 10), Secs(2025, 10, 26, 2, 50), "00:40:00"},
+        {At(2025, 10, 26, 2, 10), Secs(2025, 10, 26, 3, 10), "01:00:00"},
+        // across one change, and across both
+        {At(2026, 1, 10, 12, 0), Secs(2026, 7, 10, 12, 0), "180 days, 23:00:00"},
+        {At(2026, 1, 10, 12, 0), Secs(2027, 1, 10, 12, 0), "365 days, 00:00:00"},
+        // when it is due is still the wall clock's matter
+        {At(2026, 10, 25, 2, 50), Secs(2026, 10, 25, 2, 30), "Expired."},
+        // beyond the years the zone can place, the plain difference
+        {At(0, 1, 1), std::numeric_limits<std::int64_t>::max(), "106751991167664 days, 15:30:07"},
+    };
+    for (const TimeLeftCase &C : Cases)
+        ExpectTimeLeft(C);
+
+    // A whole day skipped: Samoa went from 29 December 2011 at UTC-10 to 31 December at UTC+14.
+    ZoneScope Apia("Pacific/Apia");
+    ExpectTimeLeft({At(2011, 12, 29, 12, 0), Secs(2011, 12, 31, 12, 0), "1 day, 00:00:00"});
+    ExpectTimeLeft({At(2011, 12, 29, 12, 0), Secs(2011, 12, 30, 12, 0), "12:00:00"});
 }

@@ -3,7 +3,9 @@
 # the window appears with its title and size; started at log-in it hides in the tray;
 # a second start brings it back and ends with 0; SIGTERM ends it through the shut-down,
 # which saves; minimised under a window manager it hides in the tray with its balloon
-# beside the icon. From a program folder of its own: SIGTERM during a sound import ends it
+# beside the icon, and a click on the balloon or a second start restores it; with no sound
+# output that opens, a countdown set in its fields still ends with its alert. From a
+# program folder of its own: SIGTERM during a sound import ends it
 # at once, saved, with no converter left; a program file replaced while it runs (as an
 # upgrade does) is still the one the autostart entry starts, and one whose folder is moved
 # while it runs is started from the new place; a save that fails at exit is reported in
@@ -106,22 +108,66 @@ wait_for tray_gone || fail "the ended trayer still holds the notification area"
 
 # 3. Under a window manager, minimising hides the window in the notification area, and
 #    the balloon that tells how to bring it back points at the icon in the corner of the area,
-#    not at the top-left corner of the screen.
+#    not at the top-left corner of the screen. This run has no sound output that opens.
 openbox >/dev/null 2>&1 & WM=$!
 trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 >/dev/null 2>&1 & TRAYER=$!
 wait_for wm_up || fail "openbox did not take the screen"
 wait_for tray_up || fail "trayer took no notification area"
-"$PELTARO" & P=$!
+SDL_AUDIODRIVER=no-such-driver "$PELTARO" & P=$!
 wait_for visible || fail "no window appeared under the window manager"
 sleep 1
-xdotool windowminimize "$(window)"
+W=$(window)
+xdotool windowminimize "$W"
 wait_for in_tray || fail "minimising did not hide the window in the tray"
 # The balloon is the one wide, low window of the program that is shown now.
-balloon() { shown | awk "\$1 > 100 && \$2 < 200 { print \$3, \$4; f = 1; exit } END { exit !f }"; }
+balloon() { shown | awk "\$1 > 100 && \$2 < 200 { print \$3, \$4, \$1, \$2; f = 1; exit } END { exit !f }"; }
 wait_for balloon || fail "no balloon after hiding in the tray"
-read -r BX BY <<< "$(balloon)"
+read -r BX BY BW BH <<< "$(balloon)"
 import -window root "$WORK/balloon.png" 2>/dev/null || true
 [ "$BX" -gt 512 ] && [ "$BY" -gt 384 ] || fail "the balloon is at $BX,$BY, far from the tray icon at the bottom right"
+# 3a. A second start brings the window back from the tray within 2 s: mapped, not minimised,
+#     and the icon leaves the area. So does a click on the text of the next balloon.
+restored() { xwininfo -id "$W" | grep -q IsViewable && xprop -id "$W" WM_STATE | grep -q "window state: Normal"; }
+no_icon() { shown | awk "\$1 <= 64 && \$2 <= 64 { f = 1 } END { exit f }"; }
+within_2s() { for _ in $(seq 20); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+rc=0; timeout 20 "$PELTARO" || rc=$?
+[ "$rc" -eq 0 ] || fail "second start ended with $rc"
+within_2s restored || fail "a second start left the window in the tray"
+within_2s no_icon || fail "the tray icon stayed after a second start"
+xdotool windowminimize "$W"
+wait_for in_tray || fail "minimising again did not hide the window in the tray"
+wait_for balloon || fail "no balloon after hiding in the tray again"
+read -r BX BY BW BH <<< "$(balloon)"
+xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) click 1
+within_2s restored || fail "a click on the balloon did not bring the window back"
+within_2s no_icon || fail "the tray icon stayed after a click on the balloon"
+# 3b. With no sound output, a countdown of 5 s set in its fields ends with its alert box
+#     within 8 s: the expand button, the seconds field, the start button, all in the row at
+#     the bottom of the window (in the window: the row is 41 pixels high from y = 448).
+eval "$(xwininfo -id "$W" | awk "/Absolute upper-left X/ { print \"WX=\" \$NF } /Absolute upper-left Y/ { print \"WY=\" \$NF }")"
+at() { xdotool mousemove $((WX + $1)) $((WY + $2)) click "${@:3}" 1; }
+at 18 468
+sleep 1
+at 252 469 --repeat 2
+sleep 0.3
+xdotool type 5
+sleep 0.3
+at 54 468
+T0=$(date +%s%N)
+alert_box() {  # a box of the program: a shown window of its title that is not the main window
+  local w g
+  for w in $(search --onlyvisible --name "^Quorinex Peltaro\$"); do
+    [ "$w" = "$W" ] && continue
+    g=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+    eval "$g"; [ "$WIDTH" -gt 64 ] && return 0
+  done
+  return 1
+}
+for _ in $(seq 80); do alert_box && break; sleep 0.1; done
+import -window root "$WORK/countdown.png" 2>/dev/null || true
+alert_box || fail "no alert 8 s after a 5-second countdown started with no sound output"
+echo "countdown of 5 s without sound output alerted after $(( ($(date +%s%N) - T0) / 1000000 )) ms"
+xdotool key Return
 stop $P
 
 # 4. From a program folder of its own, as installed: the program, its converter, its pictures.

@@ -266,18 +266,20 @@ TEST(MessagePort, LivesOnlyInADirectoryNoOtherUserMayEnter)
              Set("HOME", Root);
              return Root + "/.cache/quorinex-peltaro-" + Host;
          }},
+        // The user's own folder, open to others: made private again.
         {"cache-open", [&](const QString &Root) {
              Set("XDG_RUNTIME_DIR", {});
              Set("XDG_CACHE_HOME", Root);
              MakeDir(Root + "/quorinex-peltaro-" + Host, 0755);
-             return QString();
+             return Root + "/quorinex-peltaro-" + Host;
          }},
+        // A link is never followed: the next name is used.
         {"cache-link", [&](const QString &Root) {
              Set("XDG_RUNTIME_DIR", {});
              Set("XDG_CACHE_HOME", Root);
              MakeDir(Root + "/real", 0700);
              EXPECT_TRUE(Link(Root + "/real", Root + "/quorinex-peltaro-" + Host));
-             return QString();
+             return Root + "/quorinex-peltaro-" + Host + "-" + QString::number(::geteuid()) + "-1";
          }},
         {"no-home", [&](const QString &) {
              Set("XDG_RUNTIME_DIR", {});

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QSysInfo>
+#include <QTemporaryDir>
 
 #include <ostream>
 
@@ -19,6 +21,7 @@ inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdS
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -27,8 +30,10 @@ inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdS
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace peltaro;
@@ -262,4 +267,201 @@ TEST(SingleInstance, WhereNoSocketCanBeMadeTheLockStillKeepsALaterStartOutAndThe
     TSingleInstance Later(QStringLiteral("TSingleInstanceTest"));
     EXPECT_FALSE(Later.Acquire());
     EXPECT_FALSE(Later.AskRunningToShow());
+}
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// The cache folder's private folder, and the names tried after it.
+QString PrivateFolderName() { return QStringLiteral("quorinex-peltaro-") + QSysInfo::machineHostName(); }
+QString NextFolderName(uid_t User, int N) { return PrivateFolderName() + QStringLiteral("-%1-%2").arg(User).arg(N); }
+
+// What Path is, whose it is, its mode and time of change, and the same of what it holds:
+// for seeing that nothing was made, changed or taken out there.
+std::string Snapshot(const QString &Path)
+{
+    const QByteArray Name = QFile::encodeName(Path);
+    struct stat St;
+    if (::lstat(Name.constData(), &St) != 0)
+        return "missing";
+    std::string S = std::to_string(St.st_mode) + " " + std::to_string(St.st_uid) + " " +
+                    std::to_string(St.st_mtim.tv_sec) + "." + std::to_string(St.st_mtim.tv_nsec);
+    if (S_ISLNK(St.st_mode))
+        S += " -> " + QFile::symLinkTarget(Path).toStdString();
+    if (S_ISDIR(St.st_mode)) {
+        const QDir Dir(Path);
+        for (const QString &Entry : Dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+            S += " [" + Entry.toStdString() + ": " + Snapshot(Dir.filePath(Entry)) + "]";
+    }
+    return S;
+}
+
+bool ChownTo(const QString &Path, uid_t User)
+{
+    return ::lchown(QFile::encodeName(Path).constData(), User, static_cast<gid_t>(User)) == 0;
+}
+
+} // namespace
+
+TEST(SingleInstance, ACacheFolderPrivateFolderThatIsNotPrivateStillLeavesOneGuardedFolder)
+{
+    // No runtime folder: the cache folder's private folder is used. Others' things there are
+    // only made by a test run as root (as another user's they are then nobody's).
+    const bool AsRoot = ::geteuid() == 0;
+    struct TCase {
+        const char *What;
+        bool NeedsRoot;
+        bool NextName;  // settled in the first of the next names, not in the private folder
+        // Arranges Folder in the cache folder Cache; what must stay as it was.
+        std::function<QStringList(const QString &Cache, const QString &Folder)> Arrange;
+    };
+    const auto MakeDir = [](const QString &Path, mode_t Mode) {
+        return QDir().mkpath(Path) && ::chmod(QFile::encodeName(Path).constData(), Mode) == 0;
+    };
+    const auto MakeFile = [](const QString &Path) {
+        QFile F(Path);
+        return F.open(QIODevice::WriteOnly);
+    };
+    const TCase Cases[] = {
+        {"ours, open to everyone", false, false,
+         [&](const QString &, const QString &Folder) {
+             EXPECT_TRUE(MakeDir(Folder, 0777));
+             // Another user's lock file and socket name, put there while it was open: a
+             // lock held on that file would keep the program out.
+             if (AsRoot) {
+                 for (const QString &Name : {QStringLiteral("TSingleInstanceTest.lock"), QStringLiteral("TSingleInstanceTest")})
+                     EXPECT_TRUE(MakeFile(Folder + '/' + Name) && ChownTo(Folder + '/' + Name, Nobody));
+             }
+             return QStringList();
+         }},
+        {"ours, read-only", false, false,
+         [&](const QString &, const QString &Folder) {
+             EXPECT_TRUE(MakeDir(Folder, 0500));
+             return QStringList();
+         }},
+        {"of another user, open to everyone", true, true,
+         [&](const QString &, const QString &Folder) {
+             EXPECT_TRUE(MakeDir(Folder, 0777) && ChownTo(Folder, Nobody));
+             return QStringList{Folder};
+         }},
+        {"a link to a private folder of ours", false, true,
+         [&](const QString &Cache, const QString &Folder) {
+             EXPECT_TRUE(MakeDir(Cache + QStringLiteral("/real"), 0700));
+             EXPECT_TRUE(QFile::link(Cache + QStringLiteral("/real"), Folder));
+             return QStringList{Folder, Cache + QStringLiteral("/real")};
+         }},
+        {"a link to a folder of another user, open to everyone", true, true,
+         [&](const QString &Cache, const QString &Folder) {
+             EXPECT_TRUE(MakeDir(Cache + QStringLiteral("/theirs"), 0777) && ChownTo(Cache + QStringLiteral("/theirs"), Nobody));
+             EXPECT_TRUE(QFile::link(Cache + QStringLiteral("/theirs"), Folder));
+             return QStringList{Folder, Cache + QStringLiteral("/theirs")};
+         }},
+        {"ours, open to everyone, holding a folder of another user that is not empty", true, true,
+         [&](const QString &, const QString &Folder) {
+             const QString Theirs = Folder + QStringLiteral("/theirs");
+             EXPECT_TRUE(MakeDir(Theirs, 0777) && MakeFile(Theirs + QStringLiteral("/file")));
+             EXPECT_TRUE(ChownTo(Theirs + QStringLiteral("/file"), Nobody) && ChownTo(Theirs, Nobody));
+             EXPECT_TRUE(MakeDir(Folder, 0777));
+             return QStringList{Theirs};
+         }},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        if (C.NeedsRoot && !AsRoot) {
+            std::fprintf(stderr, "not tried (only root can make a folder of another user): %s\n", C.What);
+            continue;
+        }
+        TestHome Home;
+        ::unsetenv("XDG_RUNTIME_DIR");
+        const QString Cache = Home.Path() + QStringLiteral("/.cache");
+        ASSERT_TRUE(MakeDir(Cache, 0700));
+        const QStringList Kept = C.Arrange(Cache, Cache + '/' + PrivateFolderName());
+        std::vector<std::string> Before;
+        for (const QString &Path : Kept)
+            Before.push_back(Snapshot(Path));
+        const QString Expected = Cache + '/' + (C.NextName ? NextFolderName(::geteuid(), 1) : PrivateFolderName());
+
+        TSingleInstance First(QStringLiteral("TSingleInstanceTest"));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(First.Acquire());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "guarded";
+        EXPECT_EQ(First.Folder(), Expected);
+        EXPECT_TRUE(IsPrivateDirectory(QFile::encodeName(Expected).toStdString()));
+        EXPECT_FALSE(LockFree(Expected));
+        int Shows = 0;
+        First.Listen([&Shows] { ++Shows; });
+
+        // A second start agrees on the folder, and asks the first.
+        TSingleInstance Second(QStringLiteral("TSingleInstanceTest"));
+        EXPECT_FALSE(Second.Acquire());
+        EXPECT_EQ(Second.SocketPath(), First.SocketPath());
+        EXPECT_TRUE(AskedAndShown(Second, Shows));
+        // A process told nothing (a converter started by hand) looks there too.
+        EXPECT_EQ(QString::fromStdString(UserRuntimeDirectory(false)), Expected);
+
+        EXPECT_EQ(QDir(Expected).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+                  (QStringList{QStringLiteral("TSingleInstanceTest"), QStringLiteral("TSingleInstanceTest.lock")}))
+            << "nothing of anyone else left in it";
+        for (qsizetype I = 0; I < Kept.size(); ++I)
+            EXPECT_EQ(Snapshot(Kept[I]), Before[static_cast<std::size_t>(I)]) << Kept[I].toStdString() << " changed";
+    }
+}
+
+TEST(SingleInstance, AFolderOfRootIsAnotherUsersFolderForAUserWhoIsNotRoot)
+{
+    // The same in a process of a user who is not root, where root's is the other user's.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can start a process of another user";
+    QTemporaryDir Home;
+    ASSERT_TRUE(Home.isValid());
+    const QString Cache = Home.path() + QStringLiteral("/.cache");
+    const QString RootsFolder = Cache + '/' + PrivateFolderName();
+    ASSERT_TRUE(QDir().mkpath(RootsFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(RootsFolder).constData(), 0777), 0);
+    ASSERT_TRUE(ChownTo(Home.path(), Nobody) && ChownTo(Cache, Nobody));
+    const std::string Before = Snapshot(RootsFolder);
+    // A cache folder of root's, open to everyone: nothing is made in it.
+    const QString RootsCache = Home.path() + QStringLiteral("/roots-cache");
+    ASSERT_TRUE(QDir().mkpath(RootsCache));
+    ASSERT_EQ(::chmod(QFile::encodeName(RootsCache).constData(), 0777), 0);
+    const std::string RootsCacheBefore = Snapshot(RootsCache);
+
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const QByteArray CacheName = QFile::encodeName(Cache);
+    const QByteArray RootsCacheName = QFile::encodeName(RootsCache);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("XDG_CACHE_HOME", CacheName.constData(), 1);
+        // A start makes the folder; a later start and a process told nothing find it.
+        std::string Said = FallbackRuntimeDirectory(true) + "\n";
+        Said += FallbackRuntimeDirectory(true) + "\n";
+        Said += UserRuntimeDirectory(false) + "\n";
+        ::setenv("XDG_CACHE_HOME", RootsCacheName.constData(), 1);
+        Said += FallbackRuntimeDirectory(true) + "\n";
+        const bool Written = ::write(Pipe[1], Said.data(), Said.size()) == static_cast<ssize_t>(Said.size());
+        ::_exit(Written ? 0 : 3);
+    }
+    ::close(Pipe[1]);
+    std::string Said;
+    char Buffer[4096];
+    for (ssize_t N; (N = ::read(Pipe[0], Buffer, sizeof(Buffer))) > 0;)
+        Said.append(Buffer, static_cast<std::size_t>(N));
+    ::close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    const std::string Next = (Cache + '/' + NextFolderName(Nobody, 1)).toStdString();
+    EXPECT_EQ(Said, Next + "\n" + Next + "\n" + Next + "\n" + "\n");
+    struct stat St;
+    ASSERT_EQ(::lstat(Next.c_str(), &St), 0);
+    EXPECT_EQ(St.st_uid, Nobody);
+    EXPECT_EQ(St.st_mode & 07777, 0700u);
+    EXPECT_EQ(Snapshot(RootsFolder), Before) << "nothing written in root's folder";
+    EXPECT_EQ(Snapshot(RootsCache), RootsCacheBefore) << "nothing made in root's cache folder";
 }

@@ -1,6 +1,7 @@
-// The real output path through SDL2. SdlDiskOutput runs in a process of its own
-// (see CMakeLists.txt): it starts SDL's audio with the disk driver, which writes
-// what it would play to a file.
+// The real output path through SDL2. SdlDiskOutput and SdlMissingDriver run in
+// processes of their own (see CMakeLists.txt): the first starts SDL's audio with the
+// disk driver, which writes what it would play to a file; the second names a driver
+// that does not exist.
 
 #include "SoundTestSupport.h"
 
@@ -114,4 +115,27 @@ TEST(SdlDummyOutput, TickPlayerStepsOncePerPlayedSecond)
         EXPECT_GE(At, static_cast<double>(I + 1) - 0.05) << "step " << I + 1;
         EXPECT_LE(At, static_cast<double>(I + 1) * 1.2 + 0.3) << "step " << I + 1;
     }
+}
+
+TEST(SdlMissingDriver, TickPlayerIsSilentAndLeavesTheCountdownToTheTimer)
+{
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "SDL's audio already started with another driver";
+    TestHome Home;
+    SecondClock Clock;
+    PlayersStopped Guard;
+    // SDL takes no other driver in place of the one named.
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    InitPaths();
+    Options = TAppOptions{};
+    TickTimerReceiver = &Clock;
+    StartTickPlayer();
+    ASSERT_NE(ActiveTickPlayer, nullptr);
+    EXPECT_EQ(ActiveTickPlayer->WaveOut(), 0u);
+    EXPECT_FALSE(TickPlayerClocksCountdown());
+    RunEventsUntil([] { return false; }, 1500);
+    EXPECT_TRUE(Clock.Steps.empty());
+    // Each start tries the device again, and fails again.
+    StartTickPlayer();
+    EXPECT_FALSE(TickPlayerClocksCountdown());
+    StopTickPlayer();
 }

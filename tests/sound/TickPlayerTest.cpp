@@ -68,6 +68,7 @@ TEST_F(TickPlayer, StartQueuesThreeSecondsOfTheTick)
     for (const Bytes &Buffer : Buffers(Device))
         EXPECT_EQ(Buffer, FirstSecond);
     EXPECT_EQ(Counter.Steps, 0);
+    EXPECT_TRUE(TickPlayerClocksCountdown()) << "the device clocks the countdown";
 }
 
 TEST_F(TickPlayer, EachFinishedBufferGoesBackInTheQueueAndStepsOnce)
@@ -218,14 +219,16 @@ TEST_F(TickPlayer, WithoutAPlayerTheProceduresDoNothing)
     StopTickPlayer();
     EXPECT_EQ(ActiveTickPlayer, nullptr);
     EXPECT_EQ(Output.OpenCalls(), 0);
+    EXPECT_FALSE(TickPlayerClocksCountdown());
 }
 
-TEST_F(TickPlayer, WithoutADeviceNoStepEverComes)
+TEST_F(TickPlayer, WithoutADeviceNoStepEverComesAndTheCountdownIsLeftToTheTimer)
 {
     Output.FailOpen = true;
     StartTickPlayer();
     ASSERT_NE(ActiveTickPlayer, nullptr);
     EXPECT_EQ(ActiveTickPlayer->WaveOut(), 0u);
+    EXPECT_FALSE(TickPlayerClocksCountdown());
     ApplyTickVolume();
     ReloadTick();
     DeliverQueued();

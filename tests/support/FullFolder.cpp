@@ -124,6 +124,16 @@ int mkdir(const char *Path, mode_t Mode)
     return RealMkdir(Path, Mode);
 }
 
+int mkdirat(int DirFd, const char *Path, mode_t Mode)
+{
+    if (const int Error = Refusal(DirFd, Path, true)) {
+        errno = Error;
+        return -1;
+    }
+    static const auto RealMkdirAt = Real<int (*)(int, const char *, mode_t)>("mkdirat");
+    return RealMkdirAt(DirFd, Path, Mode);
+}
+
 int bind(int Fd, const struct sockaddr *Address, socklen_t Size)
 {
     if (Address && Address->sa_family == AF_UNIX && Size > offsetof(sockaddr_un, sun_path)) {

@@ -12,11 +12,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -706,6 +708,117 @@ TEST_F(Entry, ARuntimeFolderThatCanMakeNothingNewLeavesOneInstanceThatImportsAnd
         EXPECT_EQ(First.exitCode(), 0);
         EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<Sound>Tone</Sound>")) << "saved at SIGTERM";
         EXPECT_TRUE(QFile::exists(DataFile("Tone.wav")));
+    }
+}
+
+TEST_F(Entry, WithoutARuntimeFolderACachePrivateFolderThatIsNotPrivateStillLeavesOneInstanceThatImports)
+{
+    // The cache folder's private folder found open, of another user, or as a link. Only a
+    // test run as root can make a folder of another user (nobody's, then).
+    const bool AsRoot = ::geteuid() == 0;
+    constexpr uid_t Nobody = 65534;
+    ProgramFolder Folder;
+    const QString Tone = Home.Path() + QStringLiteral("/Tone.mp3");
+    ASSERT_TRUE(QFile::copy(importtest::MasterMp3(), Tone));
+    qunsetenv("XDG_RUNTIME_DIR");  // the home puts it back
+    const QString Cache = Home.Path() + QStringLiteral("/.cache");
+    const QString Private = Cache + QStringLiteral("/quorinex-peltaro-") + QSysInfo::machineHostName();
+    const QString Next = Private + QStringLiteral("-%1-1").arg(::geteuid());
+    const auto MakeDir = [](const QString &Path, mode_t Mode, uid_t Owner) {
+        const QByteArray Name = QFile::encodeName(Path);
+        return QDir().mkpath(Path) && ::chmod(Name.constData(), Mode) == 0 &&
+               ::chown(Name.constData(), Owner, static_cast<gid_t>(Owner)) == 0;
+    };
+    // What a folder is and holds, to see that nothing was made or changed in it.
+    const auto Snapshot = [](const QString &Path) {
+        struct stat St {};
+        ::lstat(QFile::encodeName(Path).constData(), &St);
+        return QStringLiteral("%1 %2 %3.%4 ")
+                   .arg(St.st_mode, 0, 8)
+                   .arg(St.st_uid)
+                   .arg(St.st_mtim.tv_sec)
+                   .arg(St.st_mtim.tv_nsec) +
+               QDir(Path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).join(' ');
+    };
+    struct TCase {
+        const char *What;
+        bool NeedsRoot;
+        QString Settled;
+        // Makes the private folder's state; the folder of someone else that must stay as it is.
+        std::function<QString()> Arrange;
+    };
+    const TCase Cases[] = {
+        {"the user's own, open to everyone", false, Private,
+         [&] {
+             EXPECT_TRUE(MakeDir(Private, 0777, ::geteuid()));
+             return QString();
+         }},
+        {"another user's, open to everyone", true, Next,
+         [&] {
+             EXPECT_TRUE(MakeDir(Private, 0777, Nobody));
+             return Private;
+         }},
+        {"a link to a private folder of the user", false, Next,
+         [&] {
+             EXPECT_TRUE(MakeDir(Cache + QStringLiteral("/real"), 0700, ::geteuid()));
+             EXPECT_TRUE(QFile::link(Cache + QStringLiteral("/real"), Private));
+             return Cache + QStringLiteral("/real");
+         }},
+        {"a link to another user's folder, open to everyone", true, Next,
+         [&] {
+             EXPECT_TRUE(MakeDir(Cache + QStringLiteral("/theirs"), 0777, Nobody));
+             EXPECT_TRUE(QFile::link(Cache + QStringLiteral("/theirs"), Private));
+             return Cache + QStringLiteral("/theirs");
+         }},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        if (C.NeedsRoot && !AsRoot) {
+            std::fprintf(stderr, "not tried (only root can make a folder of another user): %s\n", C.What);
+            continue;
+        }
+        ASSERT_TRUE(QDir(Cache).removeRecursively());
+        ASSERT_TRUE(QDir(DataFile(QString())).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(Cache));
+        const QString Theirs = C.Arrange();
+        const QString Before = Theirs.isEmpty() ? QString() : Snapshot(Theirs);
+        QProcessEnvironment Importing;
+        Importing.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
+        Importing.insert(QStringLiteral("PROBE_SOURCE"), Tone);
+        QProcess First;
+        Start(First, Folder, {}, Importing);
+        QString Seen;
+        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+
+        // A second start finds the first, asks it to show its window, and ends.
+        QProcess Second;
+        Start(Second, Folder);
+        if (!Second.waitForFinished(30000)) {
+            ADD_FAILURE() << "a second instance runs";
+            Second.kill();
+            Second.waitForFinished(10000);
+        }
+        EXPECT_EQ(Second.exitCode(), 0);
+        // Qt's own word on the missing runtime folder aside, nothing: it was answered.
+        const QString Said = QString::fromUtf8(Second.readAllStandardError());
+        EXPECT_FALSE(Said.contains(QStringLiteral("peltaro:")) || Said.contains(QStringLiteral("running\n")))
+            << Said.toStdString();
+
+        // The import through Options: the converter finds its port.
+        ASSERT_TRUE(WaitForAny(First, {QStringLiteral("closed frmImport"), QStringLiteral("open box")}, Seen))
+            << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("open box")) << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("without the single-instance guard")) << Seen.toStdString();
+        struct stat St {};
+        EXPECT_EQ(::lstat(QFile::encodeName(C.Settled).constData(), &St), 0);
+        EXPECT_TRUE(S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & 07777) == 0700);
+        EXPECT_TRUE(QFile::exists(C.Settled + QStringLiteral("/TfrmQuorinexPeltaro.lock")));
+        if (!Theirs.isEmpty()) {
+            EXPECT_EQ(Snapshot(Theirs).toStdString(), Before.toStdString()) << "nothing written in " << Theirs.toStdString();
+        }
+        ASSERT_TRUE(Terminate(First)) << Seen.toStdString();
+        EXPECT_EQ(First.exitCode(), 0);
+        EXPECT_TRUE(ReadFile(DataFile("SoundList.xml")).contains("<Sound>Tone</Sound>")) << "saved at SIGTERM";
     }
 }
 

@@ -12,6 +12,8 @@
 #include "SharedState.h"
 #include "SystemTimeFixture.h"
 #include "TestEnv.h"
+#include "TickPlayer.h"
+#include "WaveOutTestDevice.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -331,18 +333,32 @@ TEST_F(MainWindow, TheCountdownsEndIsAlertedBeforeAnAlarmOfTheSameTick)
     EXPECT_FALSE(TimerRunning);
 }
 
-TEST_F(MainWindow, TheTickStepsTheCountdownOnlyWithoutTheTickSound)
+TEST_F(MainWindow, TheTickStepsTheCountdownUnlessTheTickSoundPlays)
 {
+    TTestWaveOut Output;
     struct Case {
-        bool PlayTick, Running;
+        bool PlayTick, DeviceOpens, Running;
         int Seconds, After;
-    } Cases[] = {{false, true, 5, 4}, {true, true, 5, 5}, {false, false, 5, 5}};
+    } Cases[] = {
+        {false, true, true, 5, 4},
+        {true, true, true, 5, 5},    // the device clocks it
+        {true, false, true, 5, 4},   // no device: the tick counts it
+        {false, true, false, 5, 5},
+        {true, false, false, 5, 5},
+    };
     for (const Case &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "tick " << C.PlayTick << " device " << C.DeviceOpens << " running "
+                                        << C.Running);
         Options.PlayTick = C.PlayTick;
+        Output.FailOpen = !C.DeviceOpens;
+        // As the countdown's start leaves it: a tick player exists exactly while it runs with the tick on.
+        if (C.PlayTick && C.Running)
+            StartTickPlayer();
         TimerRunning = C.Running;
         TimerSeconds = C.Seconds;
         Form->Timer1Timer();
-        EXPECT_EQ(TimerSeconds, C.After) << C.PlayTick << C.Running;
+        EXPECT_EQ(TimerSeconds, C.After);
+        StopTickPlayer();
     }
     TimerRunning = false;
 }
@@ -440,10 +456,20 @@ TEST_F(MainWindow, TheBalloonIsShownTenTimesInAllAndNotAfterItWasClicked)
     EXPECT_EQ(BalloonHintCount, 10);
     EXPECT_FALSE(Form->isVisible());
 
+    // A click on the balloon stops later balloons and brings the window back as a click
+    // on the icon does.
     BalloonHintCount = 2;
+    QWidget Elsewhere;
+    Elsewhere.show();
+    Elsewhere.activateWindow();
+    DeliverQueued();
     Form->TrayIcon1BalloonClick();
     EXPECT_EQ(BalloonHintCount, 10);
-    EXPECT_FALSE(Form->isVisible()) << "a balloon click leaves the window hidden";
+    DeliverQueued();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Form->isMinimized());
+    EXPECT_TRUE(Form->isActiveWindow());
+    EXPECT_FALSE(Form->TrayIcon1->isVisible());
 }
 
 TEST_F(MainWindow, AStartAtLogInHidesTheWindowAfterItsFirstShow)
@@ -501,13 +527,48 @@ TEST_F(MainWindow, TheTrayMenuOffersToStopOnlyAPlayingSound)
     EXPECT_EQ(ActiveAlarmPlayer, nullptr);
 }
 
-TEST_F(MainWindow, ASecondStartShowsTheWindowInTheStateItWasHiddenIn)
+TEST_F(MainWindow, ASecondStartRestoresTheWindowWhateverStateItIsIn)
 {
-    TrayAvailableOverride = true;
-    ShowThenMinimise();
-    ASSERT_FALSE(Form->isVisible());
-    Form->ShowFromOtherInstance();
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_TRUE(Form->isMinimized()) << "minimised into the tray: shown minimised";
-    EXPECT_TRUE(Form->TrayIcon1->isVisible()) << "the icon stays until the next restore from it";
+    struct Case {
+        const char *Name;
+        bool TrayOption, TrayThere;
+        QStringList Arguments;
+        bool Minimise;
+        bool VisibleBefore, MinimisedBefore;
+    } Cases[] = {
+        {"minimised into the tray", true, true, {"peltaro"}, true, false, true},
+        {"minimised on the task bar", false, true, {"peltaro"}, true, true, true},
+        {"minimised with no tray to go to", true, false, {"peltaro"}, true, true, true},
+        {"hidden at a start at log-in", false, true, {"peltaro", "/StartUp"}, false, false, false},
+        {"minimised at a start at log-in with no tray", false, false, {"peltaro", "/StartUp"}, false, true, true},
+        {"shown", true, true, {"peltaro"}, false, true, false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        LaunchArgumentsOverride = C.Arguments;
+        Options.Tray = C.TrayOption;
+        TrayAvailableOverride = C.TrayThere;
+        Form = std::make_unique<TfrmQuorinexPeltaro>();
+        Form->Timer1->stop();
+        Form->show();
+        DeliverQueued();
+        if (C.Minimise) {
+            Form->showMinimized();
+            DeliverQueued();
+        }
+        ASSERT_EQ(Form->isVisible(), C.VisibleBefore);
+        ASSERT_EQ(Form->isMinimized(), C.MinimisedBefore);
+        // The user works in another window when the second start comes.
+        QWidget Elsewhere;
+        Elsewhere.show();
+        Elsewhere.activateWindow();
+        DeliverQueued();
+        ASSERT_FALSE(Form->isActiveWindow());
+        Form->ShowFromOtherInstance();
+        DeliverQueued();
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_FALSE(Form->isMinimized());
+        EXPECT_TRUE(Form->isActiveWindow());
+        EXPECT_FALSE(Form->TrayIcon1->isVisible()) << "the icon hides as at a click on it";
+    }
 }

@@ -10,6 +10,7 @@
 #include "ImageResource.h"
 #include "Main.h"
 #include "MessageWindow.h"
+#include "OptionsTab.h"
 #include "SharedState.h"
 #include "TestEnv.h"
 #include "TickPlayer.h"
@@ -17,6 +18,7 @@
 #include "WaveOutTestDevice.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -327,12 +329,15 @@ TEST_F(TimerTabTest, WithTheTickOnPauseFreesThePlayerAndStartMakesANewOne)
     EXPECT_NE(ActiveTickPlayer, nullptr);
     EXPECT_EQ(Output.OpenCalls(), 2);
     EXPECT_EQ(TimerSeconds, 90);
-    // With no sound device the countdown shows as running and stands still.
+    // With no sound device the countdown runs with a silent player, which steps nothing
+    // (the main window's timer counts it then).
     Tab->btnPauseClick();
     Output.FailOpen = true;
     Tab->btnStartClick();
     EXPECT_TRUE(TimerRunning);
     EXPECT_TRUE(Enabled(false, true, true));
+    ASSERT_NE(ActiveTickPlayer, nullptr);
+    EXPECT_FALSE(TickPlayerClocksCountdown());
     QCoreApplication::processEvents();
     EXPECT_EQ(TimerSeconds, 90);
     Tab->btnResetClick();
@@ -792,6 +797,9 @@ TEST(RoundRectRegionTest, CutsOnlyTheCornerPixels)
 
 // ---- in the main window: what clocks the countdown ----
 
+// A click on the box itself, as a user ticks it.
+void TickBox(QCheckBox *Box) { QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(7, Box->height() / 2)); }
+
 // Counts the tick player's steps on their way to the main window.
 class TickCounter final : public TTickTimerReceiver {
 public:
@@ -827,7 +835,7 @@ protected:
     std::unique_ptr<TfrmQuorinexPeltaro> Form;
 };
 
-TEST_F(TimerInMainWindow, Timer1StepsOnlyWithTheTickOff)
+TEST_F(TimerInMainWindow, Timer1StepsUnlessTheTickDeviceClocks)
 {
     QTest::mouseClick(Form->Timer->btnAddTime1, Qt::LeftButton);
     ASSERT_TRUE(TimerRunning);
@@ -836,10 +844,10 @@ TEST_F(TimerInMainWindow, Timer1StepsOnlyWithTheTickOff)
     EXPECT_EQ(TimerSeconds, 29);
     EXPECT_EQ(Form->Timer->Edit2->text(), QStringLiteral("29"));
 
+    // Ticked during the run: the sound device clocks it from now on.
     TTestWaveOut Output;
-    Options.PlayTick = true;
-    Form->Timer->btnPauseClick();
-    Form->Timer->btnStartClick();
+    TickBox(Form->OptionsPage->cbxTick);
+    ASSERT_TRUE(Options.PlayTick);
     ASSERT_NE(ActiveTickPlayer, nullptr);
     Form->Timer1Timer();
     Form->Timer1Timer();
@@ -847,7 +855,62 @@ TEST_F(TimerInMainWindow, Timer1StepsOnlyWithTheTickOff)
     Output.FinishNext(Output.Newest());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(TimerSeconds, 28);
+
+    // A device that does not open: Timer1 counts, as with the tick off.
+    Output.FailOpen = true;
+    Form->Timer->btnPauseClick();
+    Form->Timer->btnStartClick();
+    ASSERT_NE(ActiveTickPlayer, nullptr);
+    Form->Timer1Timer();
+    EXPECT_EQ(TimerSeconds, 27);
+    // The tick turned on during such a run, and off again: every tick still counts once.
+    TickBox(Form->OptionsPage->cbxTick);
+    ASSERT_FALSE(Options.PlayTick);
+    Form->Timer1Timer();
+    EXPECT_EQ(TimerSeconds, 26);
+    TickBox(Form->OptionsPage->cbxTick);
+    ASSERT_TRUE(Options.PlayTick);
+    ASSERT_NE(ActiveTickPlayer, nullptr);
+    Form->Timer1Timer();
+    EXPECT_EQ(TimerSeconds, 25);
+    // The device back: the ticks clock it again.
+    Output.FailOpen = false;
+    TickBox(Form->OptionsPage->cbxTick);
+    TickBox(Form->OptionsPage->cbxTick);
+    Form->Timer1Timer();
+    EXPECT_EQ(TimerSeconds, 25);
     Form->Timer->btnResetClick();  // the player goes before its output does
+}
+
+TEST_F(TimerInMainWindow, WithNoSoundDeviceACountdownFromTheFieldsEndsAndAlertsOnTime)
+{
+    // The tick on, as by default, and no output that opens.
+    TTestWaveOut Output;
+    Output.FailOpen = true;
+    Options = TAppOptions{};
+    ASSERT_TRUE(Options.PlayTick);
+    ASSERT_TRUE(Options.AlertText);
+    Options.AlertSound = false;
+    int Boxes = 0;
+    SetMsgBoxHook([&](const QString &, UINT) {
+        ++Boxes;
+        return IDOK;
+    });
+    Form->show();
+    DeliverQueued();
+    Form->Timer->Edit2->selectAll();
+    QTest::keyClicks(Form->Timer->Edit2, QStringLiteral("2"));
+    ASSERT_EQ(TimerSeconds, 2);
+    QTest::mouseClick(Form->Timer->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(TimerRunning);
+    ASSERT_NE(ActiveTickPlayer, nullptr);
+    // Timer1's first tick comes within a second of the start, then one each second.
+    EXPECT_TRUE(RunEventsUntil([&] { return Boxes > 0; }, 6000)) << "still at " << TimerSeconds;
+    EXPECT_EQ(Boxes, 1);
+    EXPECT_EQ(TimerSeconds, 0);
+    EXPECT_FALSE(TimerRunning);
+    EXPECT_EQ(ActiveTickPlayer, nullptr);
+    SetMsgBoxHook(nullptr);
 }
 
 TEST_F(TimerInMainWindow, TheLastStepAlertsThroughTheMainWindow)
