@@ -1,5 +1,7 @@
 #include "ConverterRules.h"
 
+#include <algorithm>
+
 #include "ConverterState.h"
 
 #include <cerrno>
@@ -54,6 +56,11 @@ bool IsConvertibleForm(int SampleRate, int Channels)
 {
     return SampleRate >= MIN_SOURCE_RATE && SampleRate <= MAX_SOURCE_RATE && Channels >= 1 &&
            Channels <= MAX_SOURCE_CHANNELS;
+}
+
+int DecoderThreads(int Cpus, bool ConvertsForm, bool QuickFrames)
+{
+    return ConvertsForm && !QuickFrames ? std::clamp(Cpus, 1, MAX_DECODER_THREADS) : 1;
 }
 
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last)

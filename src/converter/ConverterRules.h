@@ -30,6 +30,15 @@ std::optional<std::uint32_t> AnnouncedSize(std::int64_t Duration);
 // a claimed 1.3 GHz would cost the resampler 2 GB and many seconds to set up.
 bool IsConvertibleForm(int SampleRate, int Channels);
 
+// The threads the decoder gets, as far as it offers frame threads, on a machine of Cpus
+// processors, for a source whose samples must be converted to the output form or not, and
+// whose frames decode quickly or not. Frame threads pay only when they decode while the
+// converter's own thread converts, and when a frame takes longer to decode than to hand
+// over: not on one processor, not for samples that are written as they come, and not for
+// FLAC, whose frames decode in microseconds (in two threads it took 1.1 to 1.2 times as
+// long as in one, at 44.1 and at 48 kHz, while ALAC and WavPack took 0.9 to 1.0 times).
+int DecoderThreads(int Cpus, bool ConvertsForm, bool QuickFrames);
+
 // Whether a progress message is due at tick Now after the last one at Last
 // (32-bit wrapping arithmetic, as the millisecond counter wraps).
 bool ProgressDue(std::uint32_t Now, std::uint32_t Last);

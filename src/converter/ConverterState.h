@@ -75,24 +75,41 @@ constexpr std::int64_t READ_WITHOUT_FRAME_LIMIT = 24 << 20;
 // The bound above cannot see every way a source takes memory (junk that the sound's parser
 // holds while another stream's packets keep coming, a comment of hundreds of megabytes in
 // the header, copied several times once read), so memory is watched itself, in two ways:
-// - Before each read of the source, the header's included, the heap in use is compared
-//   with HEAP_LIMIT; past it, the read is given up as a read past the bound above is.
 // - The kernel refuses the process more private writable memory (heap, thread stacks)
 //   than DATA_LIMIT, so an allocation past it fails, even one made between two reads,
 //   such as the copies of a large comment. The rest of the ceiling is for the pages of
-//   the libraries' code, which are resident but not private writable memory.
-// HEAP_LIMIT leaves room below DATA_LIMIT for what grows between two reads and for the
-// memory that is not heap, so that the reads end before an allocation is refused.
+//   the libraries' code, which are resident but not private writable memory. A lower
+//   limit set by whoever started the converter is kept.
+// - So that the reading ends before an allocation is refused, the heap in use is looked
+//   at between reads of the source, the header's included; past the data limit in effect
+//   less HEAP_HEADROOM, every read is given up as a read past the bound above is. The
+//   headroom is for what grows between two looks and for the memory that is not heap.
+//   Looking costs more the more fragmented the heap is (glibc walks every free chunk:
+//   2 ms after a 20-hour audiobook's index), so the heap is looked at again only once a
+//   quarter of the room left below its limit, and at least HEAP_LOOK_MIN_BYTES, has been
+//   read: far from the limit, a look every few tens of megabytes. Whatever grows faster
+//   than the source is read meets the kernel's limit.
 // A 20-hour audiobook, whose demuxer indexes 3.1 million packets, reserves more than
 // DATA_LIMIT for that index for a moment (it touches no more than 190 MB): the demuxer
 // keeps the 2.8 million entries it could add, nearly 18 hours, and the 300 seconds
 // converted come out as they would without the limit.
 constexpr std::int64_t MEMORY_CEILING = std::int64_t{256} << 20;
 constexpr std::int64_t DATA_LIMIT = MEMORY_CEILING - (std::int64_t{32} << 20);
-constexpr std::int64_t HEAP_LIMIT = std::int64_t{160} << 20;
-// Frame threads of a decoder that offers them (FLAC, ALAC, WavPack); more gained nothing
-// measurable, and each holds a stack of its own within DATA_LIMIT.
-constexpr int MAX_DECODER_THREADS = 4;
+constexpr std::int64_t HEAP_HEADROOM = std::int64_t{64} << 20;
+constexpr std::int64_t HEAP_LIMIT = DATA_LIMIT - HEAP_HEADROOM;
+constexpr std::int64_t HEAP_LOOK_MIN_BYTES = std::int64_t{1} << 20;
+// The most processor time, in seconds, that one conversion may take, all its threads
+// together. Some sources keep the converter busy for minutes without reading much or
+// holding much: tens of thousands of tags in a header, which FFmpeg files one by one in a
+// list it searches each time, so that the time grows as the square of their number. The
+// kernel signals the process at this limit (a lower one set by whoever started the
+// converter is kept), and the conversion ends there, wherever it is, as at the memory
+// ceiling: done with the sound written so far, or failed when none was.
+constexpr int CPU_TIME_LIMIT = 8;
+// Frame threads of a decoder that offers them (ALAC, WavPack), when they pay
+// (DecoderThreads): they decode while the converter's thread converts what came before.
+// More gained nothing measurable, and each holds a stack of its own within DATA_LIMIT.
+constexpr int MAX_DECODER_THREADS = 2;
 
 struct ConverterState {
     AVFormatContext *format_context = nullptr;
@@ -114,8 +131,12 @@ struct ConverterState {
     // handed something on; -1 while the header is read (a cover picture or a metadata chunk
     // may be large).
     std::int64_t read_at_last_output = -1;
-    // The heap in use past which every read of the source is given up.
+    // The heap in use past which every read of the source is given up, and the bytes read
+    // at which the heap is looked at next.
     std::int64_t heap_limit = HEAP_LIMIT;
+    std::int64_t next_heap_look = 0;
+    // The decoder's threads; 0 leaves the choice to DecoderThreads.
+    int decoder_threads = 0;
 };
 
 extern HWND parent_window;
@@ -136,9 +157,28 @@ void WriteSamples(ConverterState &S, AVFrame *Frame);
 
 // The bytes the process's allocations hold now.
 std::int64_t HeapInUse();
-// Has the kernel refuse the process more than DATA_LIMIT of private writable memory;
-// nothing in a build with the sanitizers, which reserve far more for themselves.
-void LimitProcessMemory();
+// Has the kernel refuse the process more than DATA_LIMIT of private writable memory, or
+// keeps the lower limit the process was started with; never raises it. Returns the limit
+// in effect, or -1 for none: a build with the sanitizers, which reserve far more for
+// themselves, sets none.
+std::int64_t LimitProcessMemory();
+// The heap limit that goes with a data limit (-1: none): HEAP_HEADROOM below it, at most HEAP_LIMIT.
+std::int64_t HeapLimitFor(std::int64_t DataLimit);
+// Whether the heap has passed S.heap_limit, looked at only as often as the comment on
+// HEAP_HEADROOM says; BytesRead is what has been read of the source so far.
+bool HeapPassedItsLimit(ConverterState &S, std::int64_t BytesRead);
+
+// Has the kernel signal the process at CPU_TIME_LIMIT seconds of processor time, or at the
+// lower limit it was started with, never later; the signal ends the conversion as
+// FinishAtTheCeiling does, the final message going to Wnd. Returns the limit in effect in
+// seconds, or -1 for none.
+std::int64_t LimitProcessTime(HWND Wnd);
+// Keeps the time limit from ending the conversion: from the start of the normal ending on.
+void KeepTheTimeLimitAway();
+// Ends the process where it stands: the target file is finished with the sample bytes
+// counted so far (emptied when there are none), and the final message goes to the window
+// given to LimitProcessTime. Calls only what is safe in a signal handler.
+[[noreturn]] void FinishAtTheCeiling(ConverterState &S);
 
 int CreateOutputFile(ConverterState &S, const char *Path);
 void CloseConverter(ConverterState &S);

@@ -6,6 +6,7 @@
 #include "WavFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -46,14 +47,15 @@ std::int64_t BytesRead(const ConverterState &S)
 
 // FFmpeg asks before each read of the source, and between the packets of its stream
 // probe, whether to give up; a read given up ends the input as a read error does. The
-// heap is looked at before every read, the header's too: whatever holds the memory came
-// in through reads, or will be refused by the kernel's limit.
+// heap is looked at between reads, the header's too: whatever holds the memory came in
+// through reads, or will be refused by the kernel's limit.
 int GivesUpReading(void *Opaque)
 {
-    const auto &S = *static_cast<const ConverterState *>(Opaque);
-    if (HeapInUse() > S.heap_limit)
+    auto &S = *static_cast<ConverterState *>(Opaque);
+    const std::int64_t Read = BytesRead(S);
+    if (HeapPassedItsLimit(S, Read))
         return 1;
-    return S.read_at_last_output >= 0 && BytesRead(S) - S.read_at_last_output > READ_WITHOUT_FRAME_LIMIT;
+    return S.read_at_last_output >= 0 && Read - S.read_at_last_output > READ_WITHOUT_FRAME_LIMIT;
 }
 
 void ReceiveFrames(ConverterState &S)
@@ -75,7 +77,9 @@ void AppendToOutput(ConverterState &S, const std::uint8_t *Chunk, std::size_t By
             continue;
         if (Written <= 0)
             return;  // not reported: the header will state what really got written
-        S.data_bytes += static_cast<std::uint32_t>(Written);
+        // Stored whole, for the ending at the time limit, which may stop this thread anywhere.
+        std::atomic_ref<std::uint32_t>(S.data_bytes).store(S.data_bytes + static_cast<std::uint32_t>(Written),
+                                                           std::memory_order_relaxed);
         Chunk += Written;
         Bytes -= static_cast<std::size_t>(Written);
     }
@@ -214,8 +218,13 @@ int OpenInput(ConverterState &S, const char *Path)
         return -1;
     }
     Context->pkt_timebase = S.stream->time_base;
-    // Frame threads decode in the same order and to the same samples as one thread.
-    Context->thread_count = std::min(av_cpu_count(), MAX_DECODER_THREADS);
+    // Frame threads decode in the same order and to the same samples as one thread. The
+    // stream probe has decoded the first frames, so their form is known.
+    const AVCodecParameters *Parameters = S.stream->codecpar;
+    const bool ConvertsForm = !IsOutputForm(Parameters->format, Parameters->sample_rate, Parameters->ch_layout);
+    const bool QuickFrames = Parameters->codec_id == AV_CODEC_ID_FLAC;
+    Context->thread_count =
+        S.decoder_threads > 0 ? S.decoder_threads : DecoderThreads(av_cpu_count(), ConvertsForm, QuickFrames);
     if (avcodec_open2(Context, Decoder, nullptr) < 0) {
         avcodec_free_context(&Context);
         S.stream = nullptr;

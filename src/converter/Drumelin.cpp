@@ -25,7 +25,8 @@ int Run(int Argc, char **Argv)
 
     // The converter has no user interface and writes no log.
     av_log_set_level(AV_LOG_QUIET);
-    LimitProcessMemory();
+    state.heap_limit = HeapLimitFor(LimitProcessMemory());
+    LimitProcessTime(parent_window);
 
     UINT Outcome = WM_CONVERTER_FAILED;
     if (OpenInput(state, input_path) == 0 && CreateOutputFile(state, output_path) == 0) {
@@ -41,6 +42,7 @@ int Run(int Argc, char **Argv)
         }
     }
     // The file is finished and closed before the dialog hears the outcome.
+    KeepTheTimeLimitAway();
     CloseConverter(state);
     PostMessageW(parent_window, Outcome, 0, 0);
     return 0;

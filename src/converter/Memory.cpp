@@ -2,6 +2,7 @@
 
 #include "ConverterState.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include <malloc.h>
@@ -27,18 +28,38 @@ std::int64_t HeapInUse()
 #endif
 }
 
-void LimitProcessMemory()
+std::int64_t LimitProcessMemory()
 {
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+    return -1;
+#else
     // Only ever lowered: a lower limit set by whoever started the converter stays.
     rlimit Limit{};
     if (getrlimit(RLIMIT_DATA, &Limit) != 0)
-        return;
+        return -1;
     if (Limit.rlim_cur == RLIM_INFINITY || Limit.rlim_cur > static_cast<rlim_t>(DATA_LIMIT)) {
         Limit.rlim_cur = static_cast<rlim_t>(DATA_LIMIT);
-        setrlimit(RLIMIT_DATA, &Limit);
+        if (setrlimit(RLIMIT_DATA, &Limit) != 0 && getrlimit(RLIMIT_DATA, &Limit) != 0)
+            return -1;
     }
+    return Limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<std::int64_t>(Limit.rlim_cur);
 #endif
+}
+
+std::int64_t HeapLimitFor(std::int64_t DataLimit)
+{
+    return DataLimit < 0 ? HEAP_LIMIT : std::min(HEAP_LIMIT, DataLimit - HEAP_HEADROOM);
+}
+
+bool HeapPassedItsLimit(ConverterState &S, std::int64_t BytesRead)
+{
+    if (BytesRead < S.next_heap_look)
+        return false;
+    const std::int64_t Heap = HeapInUse();
+    if (Heap > S.heap_limit)
+        return true;
+    S.next_heap_look = BytesRead + std::max(HEAP_LOOK_MIN_BYTES, (S.heap_limit - Heap) / 4);
+    return false;
 }
 
 } // namespace drumelin

@@ -531,11 +531,12 @@ struct TReading {
 };
 
 TReading ReadAsTheConverterDoes(const QString &Source, const QString &Target,
-                                std::int64_t HeapLimit = drumelin::HEAP_LIMIT)
+                                std::int64_t HeapLimit = drumelin::HEAP_LIMIT, int DecoderThreads = 0)
 {
     av_log_set_level(AV_LOG_QUIET);
     drumelin::ConverterState S;
     S.heap_limit = HeapLimit;
+    S.decoder_threads = DecoderThreads;
     drumelin::audio_started = false;
     if (drumelin::OpenInput(S, QFile::encodeName(Source).constData()) == 0 &&
         drumelin::CreateOutputFile(S, QFile::encodeName(Target).constData()) == 0) {
@@ -634,17 +635,19 @@ TEST(Drumelin, EndsASourceWhoseSoundIsFollowedByLargeJunk)
     }
 }
 
-// The heap is looked at before each read, the header's included: once it has grown past
+// The heap is looked at between reads, the header's included: once it has grown past
 // its limit, the source is read no more, and what was decoded until then is kept, as after
 // the read bound. A limit just above what this process holds stands in for the real one.
 TEST(Drumelin, ReadsNoMoreOnceTheHeapPassesItsLimit)
 {
     TestHome Home;
     constexpr std::int64_t Headroom = 8 << 20;
-    struct Case { const char *Fixture; double Seconds; };
+    // The comment is read in one piece into a block made for it beforehand, which the
+    // heap check sees at its next look: the reading ends there, but the piece is read.
+    struct Case { const char *Fixture; double Seconds; std::int64_t ReadInOnePiece; };
     const Case Cases[] = {
-        {"metadata-32mb.wav", 0},             // the header's comment is larger than the headroom
-        {"zeroed-sound-under-video.mkv", 2},  // the sound's parser holds the zeros it reads
+        {"metadata-32mb.wav", 0, 32 << 20},       // the header's comment is larger than the headroom
+        {"zeroed-sound-under-video.mkv", 2, 0},  // the sound's parser holds the zeros it reads
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Fixture);
@@ -658,7 +661,26 @@ TEST(Drumelin, ReadsNoMoreOnceTheHeapPassesItsLimit)
 
         const TReading Limited = ReadAsTheConverterDoes(Source, Target, drumelin::HeapInUse() + Headroom);
         EXPECT_NEAR(Limited.DataBytes, C.Seconds * 176400, 17640);
-        EXPECT_LE(Limited.BytesRead, Headroom + (1 << 20));
+        // Looked at again once a quarter of the room left has been read, or a megabyte.
+        EXPECT_LE(Limited.BytesRead, C.ReadInOnePiece + Headroom + Headroom / 4 + (1 << 20));
+        QFile::remove(Target);
+    }
+}
+
+// A decoder in frame threads holds the last frames of the source in its threads when the
+// input ends; the converter drains them all, whatever the machine would choose.
+TEST(Drumelin, ConvertsTheLastFramesOfEveryDecoderThread)
+{
+    TestHome Home;
+    const QString Source = Fixture("tone.flac");
+    const QByteArray Reference = FfmpegConversion(Source);
+    ASSERT_NEAR(Reference.size(), 2 * 176400.0, 1764);
+    for (const int Threads : {1, 2, 4}) {
+        SCOPED_TRACE(Threads);
+        const QString Target = Home.Documents() + "/out.wav";
+        const TReading Reading = ReadAsTheConverterDoes(Source, Target, drumelin::HEAP_LIMIT, Threads);
+        EXPECT_EQ(Reading.DataBytes, static_cast<std::uint32_t>(Reference.size()));
+        EXPECT_TRUE(WavData(ReadAll(Target)) == Reference) << "the same samples as the ffmpeg command";
         QFile::remove(Target);
     }
 }

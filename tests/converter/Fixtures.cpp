@@ -193,6 +193,23 @@ bool ZeroedSoundUnderVideo(const QString &Out, qsizetype Bytes)
     return Made;
 }
 
+// An ID3v2.4 tag of Count user text frames, each under a description of its own.
+QByteArray TagOfUserTexts(int Count)
+{
+    auto SyncSafe = [](std::uint32_t V) {
+        QByteArray B(4, 0);
+        for (int I = 0; I < 4; ++I)
+            B[3 - I] = static_cast<char>((V >> (7 * I)) & 0x7F);
+        return B;
+    };
+    QByteArray Frames;
+    for (int I = 0; I < Count; ++I) {
+        const QByteArray Body = "\x03" + QByteArray("note ") + QByteArray::number(I) + '\0' + "text";
+        Frames += "TXXX" + SyncSafe(static_cast<std::uint32_t>(Body.size())) + QByteArray(2, '\0') + Body;
+    }
+    return "ID3" + QByteArray("\x04\0\0", 3) + SyncSafe(static_cast<std::uint32_t>(Frames.size())) + Frames;
+}
+
 const std::map<QString, std::function<bool(const QString &)>> &Makers()
 {
     static const std::map<QString, std::function<bool(const QString &)>> Table = {
@@ -240,6 +257,8 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
         {"stereo-then-mono.mp3", [](const QString &Out) { return JoinedMp3(Out, {Stereo(44100, 1), Mono(44100, 2)}); }},
         {"mono22k-then-stereo48k.mp3",
          [](const QString &Out) { return JoinedMp3(Out, {Mono(22050, 1), Stereo(48000, 2)}); }},
+        // 2 s in frames of 4,608 samples, decoded without resampling.
+        {"tone.flac", [](const QString &Out) { return Ffmpeg(Stereo(44100, 2) + QStringList{"-c:a", "flac", Out}); }},
         // Each 32,768-sample frame resamples to 180,634 output frames.
         {"long-frames-8k.flac", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=20", "-c:a", "flac",
@@ -297,6 +316,21 @@ const std::map<QString, std::function<bool(const QString &)>> &Makers()
              return WriteFile(Out, ReadAll(Fixture("sound.aac")) + EmptyAdtsFrames(LargeSize));
          }},
         {"zeroed-sound-under-video.mkv", [](const QString &Out) { return ZeroedSoundUnderVideo(Out, 32 << 20); }},
+        {"zeroed-sound-under-video-96mb.mkv",
+         [](const QString &Out) { return ZeroedSoundUnderVideo(Out, 96 << 20); }},
+        // 5 s of Vorbis with a comment of 100 MB, which FFmpeg copies several times once read.
+        {"comment-100mb.ogg", [](const QString &Out) {
+             const QString Meta = Out + ".txt";
+             const bool Made =
+                 WriteFile(Meta, ";FFMETADATA1\ncomment=" + QByteArray(100 << 20, 'a') + "\n") &&
+                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", "-i", Meta, "-map",
+                         "0", "-map_metadata", "1", "-c:a", "libvorbis", Out});
+             QFile::remove(Meta);
+             return Made;
+         }},
+        // A 2 s MP3 behind 40,000 tags of its own name each.
+        {"tags-40k.mp3",
+         [](const QString &Out) { return WriteFile(Out, TagOfUserTexts(40000) + ReadAll(Fixture("mono48.mp3"))); }},
         {"cap-300.wav", [](const QString &Out) {
              return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=300", "-ac", "2",
                             "-c:a", "pcm_s16le", "-fflags", "+bitexact", Out});
