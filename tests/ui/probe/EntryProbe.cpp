@@ -27,6 +27,9 @@
 // PROBE_SAVE_FAILS=1 fails every save at its last step: the new file does not take the
 // file's name (ENOSPC, as a rename can fail on a full disk). PROBE_SIGNAL_IN_SAVE=1 sends
 // the program SIGTERM as the first file is about to take its saved name.
+// PROBE_SIGNAL_AFTER_PIPE_READ=1 sends it SIGTERM just after the first read of one byte from
+// a pipe once a save has failed: after the shut-down has looked in its signal pipe, before
+// the failed-save box; "SIGTERM after the signal pipe was read" says that it came.
 #include "AlarmPlayer.h"
 #include "AlarmListTab.h"
 #include "AlarmTypes.h"
@@ -58,7 +61,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include <atomic>
+
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Set once a save has failed; the next one-byte read of a pipe is then followed by SIGTERM.
+std::atomic<bool> SignalAfterPipeRead = false;
+}
 
 // Every save gives its new file the file's name with rename: seen here, it tells the
 // tests what the shut-down had done before the files were written.
@@ -78,10 +90,35 @@ extern "C" int rename(const char *From, const char *To)
         ::raise(SIGTERM);
     }
     if (qEnvironmentVariableIntValue("PROBE_SAVE_FAILS") == 1) {
+        static bool Armed = false;
+        if (qEnvironmentVariableIntValue("PROBE_SIGNAL_AFTER_PIPE_READ") == 1 && !Armed) {
+            Armed = true;
+            SignalAfterPipeRead.store(true);
+        }
         errno = ENOSPC;
         return -1;
     }
     return Real(From, To);
+}
+
+// The shut-down's look into the signal pipe is a read of one byte; a signal that lands
+// right after it must still end the program.
+extern "C" ssize_t read(int Fd, void *Buffer, size_t Count)
+{
+    using TRead = ssize_t (*)(int, void *, size_t);
+    static const auto Real = reinterpret_cast<TRead>(::dlsym(RTLD_NEXT, "read"));
+    const ssize_t Result = Real(Fd, Buffer, Count);
+    if (Count != 1 || !SignalAfterPipeRead.load())
+        return Result;
+    const int Error = errno;
+    struct stat St;
+    if (::fstat(Fd, &St) == 0 && S_ISFIFO(St.st_mode) && SignalAfterPipeRead.exchange(false)) {
+        static const char Said[] = "SIGTERM after the signal pipe was read\n";
+        [[maybe_unused]] const ssize_t Written = ::write(STDERR_FILENO, Said, sizeof Said - 1);
+        ::raise(SIGTERM);
+    }
+    errno = Error;
+    return Result;
 }
 
 namespace {
