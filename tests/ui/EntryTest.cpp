@@ -333,6 +333,9 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
         Extra.insert(QStringLiteral("PROBE_COUNTDOWN"), QStringLiteral("1"));
         Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("1"));
+        const QString Read = Home.Path() + QStringLiteral("/box read");  // once it exists, the box is answered
+        QFile::remove(Read);
+        Extra.insert(QStringLiteral("PROBE_ERROR_READ"), Read);
         Start(First, Folder, {}, Extra);
         QString Seen;
         // Three seconds set, one counted down: the rest runs out while the box is open.
@@ -344,6 +347,7 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         // The box is open: a second start neither brings the window back nor hangs.
         const auto [SecondCode, SecondErr] = Run(Folder);
         EXPECT_EQ(SecondCode, 0) << SecondErr.toStdString();
+        WriteFile(Read, "");
         ASSERT_TRUE(First.waitForFinished(30000));
         Seen += QString::fromUtf8(First.readAllStandardError());
         EXPECT_EQ(First.exitCode(), 1);

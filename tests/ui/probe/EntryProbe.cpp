@@ -19,8 +19,9 @@
 // PROBE_COUNTDOWN=1 starts a three-second countdown with the tick off, as a user does (the
 // seconds typed into their field, then Start), and reports "countdown running" once it has
 // counted its first second down. PROBE_ERROR_WAIT=1
-// keeps the "Application Error" report open for three seconds, as a person reading the
-// box would, and reports "the closed window came back" if the main window shows meanwhile;
+// keeps the "Application Error" report open, as a person reading the box would, for three
+// seconds and until the file PROBE_ERROR_READ names exists (a minute at most), and reports
+// "the closed window came back" if the main window shows meanwhile;
 // PROBE_ERROR_WAIT=box shows the real box instead, open until it is answered, and reports
 // "error box closed" when it is.
 //
@@ -217,7 +218,8 @@ int main(int argc, char **argv)
         bool CameBack = false;
         QElapsedTimer Open;
         Open.start();
-        while (Open.elapsed() < 3000) {
+        const QString Read = qEnvironmentVariable("PROBE_ERROR_READ");
+        while ((Open.elapsed() < 3000 || !QFile::exists(Read)) && Open.elapsed() < 60000) {
             QEventLoop Loop;
             QTimer::singleShot(50, &Loop, &QEventLoop::quit);
             Loop.exec();
