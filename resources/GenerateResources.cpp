@@ -15,8 +15,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -68,11 +72,26 @@ std::vector<Resource> Resources()
     return All;
 }
 
+// The program, or a test, may be reading the folder while a build writes it again: a
+// file rewritten in place would be read short (a sound that ends at once). A changed
+// file is written beside the old one and then takes its name whole; an unchanged one
+// keeps its content and only gets a new time, so that the build sees it made.
 bool WriteFile(const std::string &Path, const Bytes &Content)
 {
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    if (std::ifstream In{Path, std::ios::binary}) {
+        const Bytes Old{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+        if (Old == Content)
+            return ::utime(Path.c_str(), nullptr) == 0;
+    }
+    const std::string Temporary = Path + "." + std::to_string(::getpid()) + ".new";
+    std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
     Out.write(reinterpret_cast<const char *>(Content.data()), static_cast<std::streamsize>(Content.size()));
-    return static_cast<bool>(Out.flush());
+    Out.close();
+    if (!Out || std::rename(Temporary.c_str(), Path.c_str()) != 0) {
+        std::remove(Temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -9,40 +9,32 @@
 # printed on stderr when no server could be had. xserver_stop ends it (and does nothing
 # when there is none), so the caller's exit trap may call it at any time.
 #
-# xvfb-run -a picks the first number without a lock file, which another server starting
-# at the same moment may take too, and it does not see a display whose socket is only an
-# abstract one (a container may share the abstract sockets of a host's :0 without its
-# lock file; a client tries the abstract socket first). So a number is taken at random,
-# checked free of lock files and sockets, named or abstract, in this network namespace;
-# the server names the number once it listens, and is asked once whether it answers; a
-# number taken meanwhile is tried again with another.
+# The server picks its display itself (-displayfd, with no number given): it takes the
+# first number whose sockets it can make, and a server that already listens on a number,
+# named or abstract, keeps that number, so two servers starting together never share one.
+# A number picked by a script (xvfb-run -a, or one at random) can be taken meanwhile, or
+# be held in a way the script does not see. The server names the number it took on the
+# descriptor once it listens.
 
 XSERVER_PID=
 
-xserver_display_free() {
-  [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ] &&
-    ! grep -q "/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
-}
-
 xserver_start() {
-  local work=$1 screen=${2:-1024x768x24} n
-  for _ in $(seq 20); do
-    n=$((100 + RANDOM % 900))
-    xserver_display_free "$n" || continue
-    : >"$work/display"
-    Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    XSERVER_PID=$!
-    for _ in $(seq 200); do
-      [ -s "$work/display" ] && break
-      kill -0 "$XSERVER_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [ -s "$work/display" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    xserver_stop
+  local work=$1 screen=${2:-1024x768x24} n=
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  XSERVER_PID=$!
+  # The number comes as one line; a loaded machine may take a while to start the server.
+  for _ in $(seq 600); do
+    read -r n <"$work/display" 2>/dev/null && break
+    n=
+    kill -0 "$XSERVER_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    return 0
+  fi
+  xserver_stop
   cat "$work/xvfb.log" >&2 2>/dev/null || true
   echo "FAIL: no X server" >&2
   return 1

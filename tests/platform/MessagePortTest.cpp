@@ -2,6 +2,7 @@
 #include "MessagePort.h"
 #include "MessagePortClient.h"
 #include "MessageWindow.h"
+#include "RuntimeDirectory.h"
 #include "SocketAddress.h"
 #include "TestEnv.h"
 
@@ -342,14 +343,23 @@ TEST(MessagePort, IsMadeWhereTheProgramSettledAndFoundWhereTheConverterIsTold)
         {"a private folder", Named, Named},
         {"a folder others may enter", Open, Home.RuntimeDir()},
         {"a link", Home.Path() + "/link", Home.RuntimeDir()},
-        {"a relative path", "named", Home.RuntimeDir()},
+        {"a relative path", "named", Home.RuntimeDir()},  // though it names the private folder from here
     };
-    for (const auto &C : Cases) {
-        if (C.Variable.isNull())
-            qunsetenv(PORT_FOLDER_VARIABLE);
-        else
-            qputenv(PORT_FOLDER_VARIABLE, QFile::encodeName(C.Variable));
-        EXPECT_EQ(QString::fromStdString(MessagePortFolder()), C.Folder) << C.What;
+    // Run from where the relative path leads to the private folder: it is refused as relative.
+    {
+        const struct TBack {
+            QString Folder = QDir::currentPath();
+            ~TBack() { QDir::setCurrent(Folder); }
+        } Back;
+        ASSERT_TRUE(QDir::setCurrent(Home.Path()));
+        ASSERT_TRUE(IsPrivateDirectory("named"));
+        for (const auto &C : Cases) {
+            if (C.Variable.isNull())
+                qunsetenv(PORT_FOLDER_VARIABLE);
+            else
+                qputenv(PORT_FOLDER_VARIABLE, QFile::encodeName(C.Variable));
+            EXPECT_EQ(QString::fromStdString(MessagePortFolder()), C.Folder) << C.What;
+        }
     }
 
     // The program's port goes where its guard settled, whatever the variable or the runtime

@@ -92,6 +92,8 @@ TEST_F(SafeFile, ASaveRemovesTheTemporaryFilesThatKilledSavesOfTheSameFileLeft)
             "." + Base + ".1A2B.tmp",    "." + Base + ".xyz.tmp",       "." + Base + ".1a2b.tmp.bak",
             Base + ".1a2b.tmp",          "." + Base + "x.1a2b.tmp",     ".x" + Base + ".1a2b.tmp",
             "." + Base + ".1a2b.TMP",    "." + OtherName(Base) + ".1a2b.tmp",
+            // another file's of a name as long as ours, told apart at its first or its last letter
+            ".X" + Base.mid(1) + ".1a2b.tmp", "." + Base.chopped(1) + "X.1a2b.tmp",
         };
         for (const QString &Name : Stale + Others)
             WriteFile(Folder + Name, "left");
@@ -434,4 +436,32 @@ TEST_F(SafeFile, ASaveWithNoDescriptorToSpareForItsLockStillSavesAndLeavesNothin
     EXPECT_EQ(After, Before);
     EXPECT_EQ(ReadFile(Path), "the run's settings");
     EXPECT_EQ(FolderEntries(), (QStringList{Names[1], Names[0]}));
+}
+
+TEST_F(SafeFile, TheNewTextReachesTheDiskBeforeItTakesTheNameAndTheNewNameWithItsFolderAfter)
+{
+    // Otherwise a power loss after the save can leave the file empty, or the old one back.
+    // fsync and rename are recorded in their order (RecordSyncs.cpp).
+    const QString Log = Home->Path() + "/syncs";
+    ::setenv("SYNC_LOG", QFile::encodeName(Log).constData(), 1);
+    const QString Canonical = QFileInfo(Folder).canonicalFilePath();
+    for (const QString Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        for (const bool Replaced : {false, true}) {
+            SCOPED_TRACE(Replaced ? "a file replaced" : "a new file");
+            QFile::remove(Log);
+            Save(Canonical + "/" + Name, "saved");  // as the descriptors' paths name it
+            QStringList Steps;
+            for (const QString &Line : QString::fromLocal8Bit(ReadFile(Log)).split('\n', Qt::SkipEmptyParts))
+                if (Line.contains(Canonical))
+                    Steps << Line;
+            const QString Target = Canonical + "/" + Name;
+            ASSERT_EQ(Steps.size(), 3) << Steps.join('\n').toStdString();
+            const QString Temporary = Steps[1].section(' ', 1, 1);
+            EXPECT_TRUE(Temporary.startsWith(Canonical + "/." + Name + ".")) << Temporary.toStdString();
+            EXPECT_EQ(Steps, (QStringList{"sync " + Temporary, "rename " + Temporary + " " + Target, "sync " + Canonical}));
+        }
+        ASSERT_TRUE(QFile::remove(PathOf(Name)));
+    }
+    ::unsetenv("SYNC_LOG");
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdS
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -464,4 +466,40 @@ TEST(SingleInstance, AFolderOfRootIsAnotherUsersFolderForAUserWhoIsNotRoot)
     EXPECT_EQ(St.st_mode & 07777, 0700u);
     EXPECT_EQ(Snapshot(RootsFolder), Before) << "nothing written in root's folder";
     EXPECT_EQ(Snapshot(RootsCache), RootsCacheBefore) << "nothing made in root's cache folder";
+}
+
+TEST(SingleInstance, AStartAfterAnInstanceWasKilledTakesOverTheSocketItLeftWithNoCacheFolderToTurnTo)
+{
+    // A crash or SIGKILL leaves the socket file; the lock went with the process. The
+    // cache folder lies on a read-only file system, so its private folder cannot be made.
+    TestHome Home;
+    ASSERT_TRUE(QDir().mkpath(Home.Path() + QStringLiteral("/.cache")));
+    const pid_t Killed = ::fork();
+    ASSERT_GE(Killed, 0);
+    if (Killed == 0) {
+        TSingleInstance Guard(QStringLiteral("TSingleInstanceTest"));
+        if (Guard.Acquire() && Guard.Folder() == Home.RuntimeDir())
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Killed, &Status, 0), Killed);
+    ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "the first instance ran, and was killed";
+    const QString Socket = Home.RuntimeDir() + QStringLiteral("/TSingleInstanceTest");
+    ASSERT_TRUE(QFileInfo(Socket).exists()) << "it left its socket";
+    ASSERT_TRUE(LockFree(Home.RuntimeDir()));
+
+    const TFullFolder ReadOnlyCache(Home.Path() + QStringLiteral("/.cache"), "EROFS");
+    ASSERT_EQ(FallbackRuntimeDirectory(true), "") << "no folder to turn to";
+    TSingleInstance Next(QStringLiteral("TSingleInstanceTest"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Next.Acquire());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "guarded, and a socket made";
+    EXPECT_EQ(Next.SocketPath(), Socket);
+    int Shows = 0;
+    Next.Listen([&Shows] { ++Shows; });
+
+    TSingleInstance Later(QStringLiteral("TSingleInstanceTest"));
+    EXPECT_FALSE(Later.Acquire());
+    EXPECT_TRUE(AskedAndShown(Later, Shows)) << "a later start brings the window forward";
 }

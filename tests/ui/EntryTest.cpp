@@ -121,9 +121,10 @@ protected:
 
     // Starts the program over the files of an earlier run with every save failing at its
     // last step, as on a full disk, and the real box that says so; once its window runs,
-    // sends SIGTERM. With SignalInSave, a second SIGTERM comes as the first file is saved.
-    ::testing::AssertionResult StartWithFailingSaves(QProcess &Process, const ProgramFolder &Folder, bool SignalInSave,
-                                                     QString &Seen);
+    // sends SIGTERM. SecondSignal, when given, is the probe's variable that sends a second
+    // SIGTERM at its moment (PROBE_SIGNAL_IN_SAVE, PROBE_SIGNAL_AFTER_PIPE_READ).
+    ::testing::AssertionResult StartWithFailingSaves(QProcess &Process, const ProgramFolder &Folder,
+                                                     const char *SecondSignal, QString &Seen);
     // What a failed save leaves: the files of the earlier run, byte for byte, and nothing else.
     void ExpectEarlierFilesKept() const;
 
@@ -334,6 +335,9 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));
         Extra.insert(QStringLiteral("PROBE_COUNTDOWN"), QStringLiteral("1"));
         Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("1"));
+        const QString Read = Home.Path() + QStringLiteral("/box read");  // once it exists, the box is answered
+        QFile::remove(Read);
+        Extra.insert(QStringLiteral("PROBE_ERROR_READ"), Read);
         Start(First, Folder, {}, Extra);
         QString Seen;
         // Three seconds set, one counted down: the rest runs out while the box is open.
@@ -345,6 +349,7 @@ TEST_F(Entry, EverySaveIsTriedAtExitAndAllFailuresAreReportedInOneBox)
         // The box is open: a second start neither brings the window back nor hangs.
         const auto [SecondCode, SecondErr] = Run(Folder);
         EXPECT_EQ(SecondCode, 0) << SecondErr.toStdString();
+        WriteFile(Read, "");
         ASSERT_TRUE(First.waitForFinished(30000));
         Seen += QString::fromUtf8(First.readAllStandardError());
         EXPECT_EQ(First.exitCode(), 1);
@@ -387,7 +392,7 @@ bool EndsWithin(QProcess &Process, int Ms, QString &Seen)
 } // namespace
 
 ::testing::AssertionResult Entry::StartWithFailingSaves(QProcess &Process, const ProgramFolder &Folder,
-                                                         bool SignalInSave, QString &Seen)
+                                                         const char *SecondSignal, QString &Seen)
 {
     WriteFile(DataFile("Configures.xml"), EarlierConfigures);
     WriteFile(DataFile("SoundList.xml"), EarlierSounds);
@@ -395,8 +400,8 @@ bool EndsWithin(QProcess &Process, int Ms, QString &Seen)
     Extra.insert(QStringLiteral("PROBE_CHANGE_OPTION"), QStringLiteral("1"));  // a save would change the files
     Extra.insert(QStringLiteral("PROBE_SAVE_FAILS"), QStringLiteral("1"));
     Extra.insert(QStringLiteral("PROBE_ERROR_WAIT"), QStringLiteral("box"));
-    if (SignalInSave)
-        Extra.insert(QStringLiteral("PROBE_SIGNAL_IN_SAVE"), QStringLiteral("1"));
+    if (SecondSignal)
+        Extra.insert(QString::fromLatin1(SecondSignal), QStringLiteral("1"));
     Start(Process, Folder, {}, Extra);
     if (!WaitForLine(Process, QStringLiteral("running"), Seen))
         return ::testing::AssertionFailure() << "no window ran: " << Seen.toStdString();
@@ -423,7 +428,7 @@ TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWi
         SCOPED_TRACE("second signal " + std::to_string(Second));
         QProcess Process;
         QString Seen;
-        ASSERT_TRUE(StartWithFailingSaves(Process, Folder, false, Seen));
+        ASSERT_TRUE(StartWithFailingSaves(Process, Folder, nullptr, Seen));
         ASSERT_TRUE(WaitForLine(Process, QStringLiteral("error box open"), Seen)) << Seen.toStdString();
         EXPECT_TRUE(Seen.contains("SoundList.xml\": cannot be written")) << Seen.toStdString();
         EXPECT_TRUE(Seen.contains("Configures.xml\": cannot be written")) << Seen.toStdString();
@@ -450,9 +455,25 @@ TEST_F(Entry, ASecondEndingSignalDuringSavesThatFailEndsTheProgramWithoutTheBox)
     ProgramFolder Folder;
     QProcess Process;
     QString Seen;
-    ASSERT_TRUE(StartWithFailingSaves(Process, Folder, true, Seen));
+    ASSERT_TRUE(StartWithFailingSaves(Process, Folder, "PROBE_SIGNAL_IN_SAVE", Seen));
     ASSERT_TRUE(EndsWithin(Process, 5000, Seen)) << "the box holds the program: " << Seen.toStdString();
     EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
+    EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Process.exitCode(), 1);
+    ExpectEarlierFilesKept();
+}
+
+TEST_F(Entry, ASecondEndingSignalJustAfterTheShutDownLookedForOneStillEndsTheProgramWithoutTheBox)
+{
+    // The shut-down has looked in the signal pipe and found nothing; the signal lands before
+    // it goes on to the box. It must not be lost between the look and the box.
+    ProgramFolder Folder;
+    QProcess Process;
+    QString Seen;
+    ASSERT_TRUE(StartWithFailingSaves(Process, Folder, "PROBE_SIGNAL_AFTER_PIPE_READ", Seen));
+    ASSERT_TRUE(EndsWithin(Process, 20000, Seen)) << "the box holds the program: " << Seen.toStdString();
+    EXPECT_TRUE(Seen.contains("SIGTERM after the signal pipe was read")) << Seen.toStdString();
     EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
     EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Process.exitCode(), 1);

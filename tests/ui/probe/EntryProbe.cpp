@@ -19,14 +19,18 @@
 // PROBE_COUNTDOWN=1 starts a three-second countdown with the tick off, as a user does (the
 // seconds typed into their field, then Start), and reports "countdown running" once it has
 // counted its first second down. PROBE_ERROR_WAIT=1
-// keeps the "Application Error" report open for three seconds, as a person reading the
-// box would, and reports "the closed window came back" if the main window shows meanwhile;
+// keeps the "Application Error" report open, as a person reading the box would, for three
+// seconds and until the file PROBE_ERROR_READ names exists (a minute at most), and reports
+// "the closed window came back" if the main window shows meanwhile;
 // PROBE_ERROR_WAIT=box shows the real box instead, open until it is answered, and reports
 // "error box closed" when it is.
 //
 // PROBE_SAVE_FAILS=1 fails every save at its last step: the new file does not take the
 // file's name (ENOSPC, as a rename can fail on a full disk). PROBE_SIGNAL_IN_SAVE=1 sends
 // the program SIGTERM as the first file is about to take its saved name.
+// PROBE_SIGNAL_AFTER_PIPE_READ=1 sends it SIGTERM just after the first read of one byte from
+// a pipe once a save has failed: after the shut-down has looked in its signal pipe, before
+// the failed-save box; "SIGTERM after the signal pipe was read" says that it came.
 #include "AlarmPlayer.h"
 #include "AlarmListTab.h"
 #include "AlarmTypes.h"
@@ -58,7 +62,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include <atomic>
+
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Set once a save has failed; the next one-byte read of a pipe is then followed by SIGTERM.
+std::atomic<bool> SignalAfterPipeRead = false;
+}
 
 // Every save gives its new file the file's name with rename: seen here, it tells the
 // tests what the shut-down had done before the files were written.
@@ -78,10 +91,35 @@ extern "C" int rename(const char *From, const char *To)
         ::raise(SIGTERM);
     }
     if (qEnvironmentVariableIntValue("PROBE_SAVE_FAILS") == 1) {
+        static bool Armed = false;
+        if (qEnvironmentVariableIntValue("PROBE_SIGNAL_AFTER_PIPE_READ") == 1 && !Armed) {
+            Armed = true;
+            SignalAfterPipeRead.store(true);
+        }
         errno = ENOSPC;
         return -1;
     }
     return Real(From, To);
+}
+
+// The shut-down's look into the signal pipe is a read of one byte; a signal that lands
+// right after it must still end the program.
+extern "C" ssize_t read(int Fd, void *Buffer, size_t Count)
+{
+    using TRead = ssize_t (*)(int, void *, size_t);
+    static const auto Real = reinterpret_cast<TRead>(::dlsym(RTLD_NEXT, "read"));
+    const ssize_t Result = Real(Fd, Buffer, Count);
+    if (Count != 1 || !SignalAfterPipeRead.load())
+        return Result;
+    const int Error = errno;
+    struct stat St;
+    if (::fstat(Fd, &St) == 0 && S_ISFIFO(St.st_mode) && SignalAfterPipeRead.exchange(false)) {
+        static const char Said[] = "SIGTERM after the signal pipe was read\n";
+        [[maybe_unused]] const ssize_t Written = ::write(STDERR_FILENO, Said, sizeof Said - 1);
+        ::raise(SIGTERM);
+    }
+    errno = Error;
+    return Result;
 }
 
 namespace {
@@ -180,7 +218,8 @@ int main(int argc, char **argv)
         bool CameBack = false;
         QElapsedTimer Open;
         Open.start();
-        while (Open.elapsed() < 3000) {
+        const QString Read = qEnvironmentVariable("PROBE_ERROR_READ");
+        while ((Open.elapsed() < 3000 || !QFile::exists(Read)) && Open.elapsed() < 60000) {
             QEventLoop Loop;
             QTimer::singleShot(50, &Loop, &QEventLoop::quit);
             Loop.exec();
