@@ -19,9 +19,12 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM SESSION_MANAGER
 DATA="$HOME/Documents/Quorinex Peltaro"
 
-fail() { echo "FAIL: $*" >&2; cat "$WORK/err" >&2 2>/dev/null || true; exit 1; }
+fail() { echo "FAIL: $*" >&2; cat "$WORK/openbox.log" >&2 2>/dev/null || true; cat "$WORK/err" >&2 2>/dev/null || true; exit 1; }
 # Waits up to 20 s for a command to succeed.
 wait_for() { for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# The window manager's start reads its menus and themes from disk: on a machine busy with
+# the other tests it is given a minute, and what it said is shown when it does not come.
+wait_for_wm() { for _ in $(seq 600); do wm_up >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
 windows() { xdotool search --onlyvisible --name "^Quorinex Peltaro\$" 2>/dev/null | wc -l; }
 editor_open() { [ "$(windows)" -eq 2 ]; }
@@ -30,8 +33,8 @@ wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
 # A fresh X server with a window manager, and the program started on it.
 start() {
   xserver_start "$WORK" || exit 1
-  openbox >/dev/null 2>&1 &
-  wait_for wm_up || fail "openbox did not take the screen"
+  openbox >>"$WORK/openbox.log" 2>&1 &
+  wait_for_wm || fail "openbox did not take the screen"
   "$PELTARO" "$@" 2>"$WORK/err" & P=$!
 }
 # Ends the X server under the program; the program must end within 10 s. Sets RC.
@@ -148,8 +151,8 @@ no_converter || fail "the converter outlived the program"
 #    runs on; told to end, it ends with 0.
 rm -f "$DATA/Configures.xml" "$DATA/SoundList.xml"
 xserver_start "$WORK" || exit 1
-openbox >/dev/null 2>&1 &
-wait_for wm_up || fail "openbox did not take the screen"
+openbox >>"$WORK/openbox.log" 2>&1 &
+wait_for_wm || fail "openbox did not take the screen"
 coproc SM { exec "$SESSION" "$PELTARO" 2>"$WORK/err"; }
 SM_IN=${SM[1]} SM_OUT=${SM[0]} P=$SM_PID
 add_alarm "Kept at session end"
