@@ -23,7 +23,11 @@ unset QT_QPA_PLATFORM
 export PELTARO WORK
 xserver_start "$WORK" 1024x768x24 || exit 1
 bash -euo pipefail -c '
-fail() { echo "FAIL: $* (X server $DISPLAY, its log follows)" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+fail() {
+  local state="no longer answers"
+  xdpyinfo >/dev/null 2>&1 && state="still answers"
+  echo "FAIL: $* (X server $DISPLAY, which $state; its log follows)" >&2; cat "$WORK/xvfb.log" >&2; exit 1
+}
 DATA="$HOME/Documents/Quorinex Peltaro"
 # xdotool search ends with an X error, having found nothing, when a window goes while it
 # searches (a process that has just ended loses its windows when the X server sees it go):

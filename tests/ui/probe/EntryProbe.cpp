@@ -29,8 +29,8 @@
 // file's name (ENOSPC, as a rename can fail on a full disk). PROBE_SIGNAL_IN_SAVE=1 sends
 // the program SIGTERM as the first file is about to take its saved name.
 // PROBE_SIGNAL_AFTER_PIPE_READ=1 sends it SIGTERM just after the first read of one byte from
-// a pipe once a save has failed: after the shut-down has looked in its signal pipe, before
-// the failed-save box; "SIGTERM after the signal pipe was read" says that it came.
+// a pipe once both saves have failed: after the shut-down has looked in its signal pipe,
+// before the failed-save box; "SIGTERM after the signal pipe was read" says that it came.
 #include "AlarmPlayer.h"
 #include "AlarmListTab.h"
 #include "AlarmTypes.h"
@@ -69,7 +69,7 @@
 #include <unistd.h>
 
 namespace {
-// Set once a save has failed; the next one-byte read of a pipe is then followed by SIGTERM.
+// Set once the saves have failed; the next one-byte read of a pipe is then followed by SIGTERM.
 std::atomic<bool> SignalAfterPipeRead = false;
 }
 
@@ -91,11 +91,9 @@ extern "C" int rename(const char *From, const char *To)
         ::raise(SIGTERM);
     }
     if (qEnvironmentVariableIntValue("PROBE_SAVE_FAILS") == 1) {
-        static bool Armed = false;
-        if (qEnvironmentVariableIntValue("PROBE_SIGNAL_AFTER_PIPE_READ") == 1 && !Armed) {
-            Armed = true;
-            SignalAfterPipeRead.store(true);
-        }
+        static int Failed = 0;
+        if (qEnvironmentVariableIntValue("PROBE_SIGNAL_AFTER_PIPE_READ") == 1 && ++Failed == 2)
+            SignalAfterPipeRead.store(true);  // both files failed: the saves are over
         errno = ENOSPC;
         return -1;
     }
