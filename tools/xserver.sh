@@ -15,13 +15,17 @@
 # A number picked by a script (xvfb-run -a, or one at random) can be taken meanwhile, or
 # be held in a way the script does not see. The server names the number it took on the
 # descriptor once it listens.
+#
+# Without -noreset the server resets each time its last client goes: the check that it
+# answers is such a client, and a program that connects while the server resets (a while,
+# on a loaded machine) is refused ("could not connect to display").
 
 XSERVER_PID=
 
 xserver_start() {
   local work=$1 screen=${2:-1024x768x24} n=
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   XSERVER_PID=$!
   # The number comes as one line; a loaded machine may take a while to start the server.
   for _ in $(seq 600); do
