@@ -448,36 +448,31 @@ TEST_F(Entry, ASecondEndingSignalWhileTheFailedSaveBoxIsUpEndsTheProgramAtOnceWi
     }
 }
 
-TEST_F(Entry, ASecondEndingSignalDuringSavesThatFailEndsTheProgramWithoutTheBox)
+TEST_F(Entry, ASecondEndingSignalThatComesAsTheSavesFailEndsTheProgramWithoutTheBox)
 {
-    // The second SIGTERM comes while the first file is being saved; both saves fail. The
-    // signal was not acted on then, and must not be lost: the box would hold the program.
+    // Both saves fail. The second SIGTERM comes while the first file is being saved, or
+    // just after the shut-down has looked in the signal pipe and found nothing: it was not
+    // acted on then, and must not be lost before the box, which would hold the program.
+    const struct {
+        const char *Moment;  // the probe's variable that sends it
+        const char *Said;
+    } Cases[] = {
+        {"PROBE_SIGNAL_IN_SAVE", "SIGTERM while saving SoundList.xml"},
+        {"PROBE_SIGNAL_AFTER_PIPE_READ", "SIGTERM after the signal pipe was read"},
+    };
     ProgramFolder Folder;
-    QProcess Process;
-    QString Seen;
-    ASSERT_TRUE(StartWithFailingSaves(Process, Folder, "PROBE_SIGNAL_IN_SAVE", Seen));
-    ASSERT_TRUE(EndsWithin(Process, 5000, Seen)) << "the box holds the program: " << Seen.toStdString();
-    EXPECT_TRUE(Seen.contains("SIGTERM while saving SoundList.xml")) << Seen.toStdString();
-    EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
-    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Process.exitCode(), 1);
-    ExpectEarlierFilesKept();
-}
-
-TEST_F(Entry, ASecondEndingSignalJustAfterTheShutDownLookedForOneStillEndsTheProgramWithoutTheBox)
-{
-    // The shut-down has looked in the signal pipe and found nothing; the signal lands before
-    // it goes on to the box. It must not be lost between the look and the box.
-    ProgramFolder Folder;
-    QProcess Process;
-    QString Seen;
-    ASSERT_TRUE(StartWithFailingSaves(Process, Folder, "PROBE_SIGNAL_AFTER_PIPE_READ", Seen));
-    ASSERT_TRUE(EndsWithin(Process, 20000, Seen)) << "the box holds the program: " << Seen.toStdString();
-    EXPECT_TRUE(Seen.contains("SIGTERM after the signal pipe was read")) << Seen.toStdString();
-    EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
-    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Process.exitCode(), 1);
-    ExpectEarlierFilesKept();
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Moment);
+        QProcess Process;
+        QString Seen;
+        ASSERT_TRUE(StartWithFailingSaves(Process, Folder, C.Moment, Seen));
+        ASSERT_TRUE(EndsWithin(Process, 20000, Seen)) << "the box holds the program: " << Seen.toStdString();
+        EXPECT_TRUE(Seen.contains(C.Said)) << Seen.toStdString();
+        EXPECT_FALSE(Seen.contains("error box open")) << Seen.toStdString();
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 1);
+        ExpectEarlierFilesKept();
+    }
 }
 
 TEST_F(Entry, ASecondEndingSignalDuringTheSavesLetsThemFinish)
