@@ -209,6 +209,7 @@ class UiFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Saved = {peltaro::ExeName, peltaro::AppPath, peltaro::ResourcePath, peltaro::DataPath, peltaro::ProgramLink};
         ProgramIn(BinDir());
         peltaro::ResourcePath = BinDir() + QStringLiteral("Resource/");
         peltaro::DataPath = Home.Documents() + QStringLiteral("/Quorinex Peltaro/");
@@ -223,7 +224,13 @@ protected:
     }
     void TearDown() override
     {
-        peltaro::ProgramLink = QStringLiteral("/proc/self/exe");
+        // The paths go back as they were: a later test that finds the sounds through the
+        // running program would otherwise look beside a program that is not running.
+        peltaro::ExeName = Saved.ExeName;
+        peltaro::AppPath = Saved.AppPath;
+        peltaro::ResourcePath = Saved.ResourcePath;
+        peltaro::DataPath = Saved.DataPath;
+        peltaro::ProgramLink = Saved.ProgramLink;
         peltaro::SetMsgBoxHook({});
         ResetSharedState();
     }
@@ -249,6 +256,11 @@ protected:
     TestHome Home;
     std::vector<TBox> Boxes;
     std::function<int(const QString &Text)> Answer;
+
+private:
+    struct {
+        QString ExeName, AppPath, ResourcePath, DataPath, ProgramLink;
+    } Saved;
 };
 
 } // namespace importtest

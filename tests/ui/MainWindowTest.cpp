@@ -5,6 +5,7 @@
 #include "DateTools.h"
 #include "EventLoop.h"
 #include "Functions.h"
+#include "LoadSoundFile.h"
 #include "ImageResource.h"
 #include "Main.h"
 #include "TimerTab.h"
@@ -16,6 +17,7 @@
 #include "WaveOutTestDevice.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,7 +49,12 @@ protected:
     void SetUp() override
     {
         ResetSharedState();
+        InitPaths();
         ResourcePath = QStringLiteral(PELTARO_RESOURCE_DIR "/");
+        // The alerts' tests rely on the alarm sounds playing for seconds: a sound looked for
+        // where there is none plays nothing and ends at the device's first block.
+        for (const std::int32_t Sound : {0, 1})
+            ASSERT_TRUE(QFileInfo::exists(SoundFileName(Sound))) << SoundFileName(Sound).toStdString();
         static const bool Loaded = (LoadImages(), true);
         (void)Loaded;
         SetMsgBoxHook([this](const QString &Text, UINT Flags) {
