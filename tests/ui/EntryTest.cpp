@@ -92,6 +92,19 @@ protected:
         ASSERT_TRUE(Process.waitForStarted(10000));
     }
 
+    // Starts the program with the import of Source open in its dialog, as from Options,
+    // and waits for its window to run; what it wrote on stderr is in Seen.
+    ::testing::AssertionResult StartImporting(QProcess &Process, const ProgramFolder &Folder, const QString &Source,
+                                              QProcessEnvironment Extra, QString &Seen)
+    {
+        Extra.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
+        Extra.insert(QStringLiteral("PROBE_SOURCE"), Source);
+        Start(Process, Folder, {}, Extra);
+        if (!WaitForLine(Process, QStringLiteral("running"), Seen))
+            return ::testing::AssertionFailure() << "no window ran: " << Seen.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Runs to its end; its exit code and what it wrote on stderr.
     std::pair<int, QString> Run(const ProgramFolder &Folder, const QStringList &Arguments = {})
     {
@@ -700,13 +713,9 @@ TEST_F(Entry, ARuntimeFolderThatCanMakeNothingNewLeavesOneInstanceThatImportsAnd
         QProcessEnvironment Extra;
         Extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
         FillUp(Extra, Runtime, C.Error);
-        QProcessEnvironment Importing = Extra;
-        Importing.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
-        Importing.insert(QStringLiteral("PROBE_SOURCE"), Tone);
         QProcess First;
-        Start(First, Folder, {}, Importing);
         QString Seen;
-        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        ASSERT_TRUE(StartImporting(First, Folder, Tone, Extra, Seen));
 
         // A second start finds the first, asks it, and ends.
         QProcess Second;
@@ -798,13 +807,9 @@ TEST_F(Entry, WithoutARuntimeFolderACachePrivateFolderThatIsNotPrivateStillLeave
         ASSERT_TRUE(QDir().mkpath(Cache));
         const QString Theirs = C.Arrange();
         const QString Before = Theirs.isEmpty() ? QString() : Snapshot(Theirs);
-        QProcessEnvironment Importing;
-        Importing.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
-        Importing.insert(QStringLiteral("PROBE_SOURCE"), Tone);
         QProcess First;
-        Start(First, Folder, {}, Importing);
         QString Seen;
-        ASSERT_TRUE(WaitForLine(First, QStringLiteral("running"), Seen)) << Seen.toStdString();
+        ASSERT_TRUE(StartImporting(First, Folder, Tone, {}, Seen));
 
         // A second start finds the first, asks it to show its window, and ends.
         QProcess Second;
@@ -845,13 +850,10 @@ TEST_F(Entry, AnImportAfterTheProgramFolderWasMovedFindsTheConverterAtTheNewPlac
     ASSERT_TRUE(QFile::copy(importtest::MasterMp3(), Tone));
     const QString Go = Home.Path() + QStringLiteral("/go");
     QProcessEnvironment Extra;
-    Extra.insert(QStringLiteral("PROBE_OPEN"), QStringLiteral("import"));
-    Extra.insert(QStringLiteral("PROBE_SOURCE"), Tone);
     Extra.insert(QStringLiteral("PROBE_GO"), Go);
     QProcess Process;
-    Start(Process, Folder, {}, Extra);
     QString Seen;
-    ASSERT_TRUE(WaitForLine(Process, QStringLiteral("running"), Seen)) << Seen.toStdString();
+    ASSERT_TRUE(StartImporting(Process, Folder, Tone, Extra, Seen));
 
     const QString At = QFileInfo(Folder.Program()).absolutePath();
     const QString MovedTo = At + QStringLiteral("-moved");

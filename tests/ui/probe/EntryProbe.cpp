@@ -217,7 +217,7 @@ int main(int argc, char **argv)
         QElapsedTimer Open;
         Open.start();
         const QString Read = qEnvironmentVariable("PROBE_ERROR_READ");
-        while ((Open.elapsed() < 3000 || !QFile::exists(Read)) && Open.elapsed() < 60000) {
+        while ((Open.elapsed() < 3000 || (!Read.isEmpty() && !QFile::exists(Read))) && Open.elapsed() < 60000) {
             QEventLoop Loop;
             QTimer::singleShot(50, &Loop, &QEventLoop::quit);
             Loop.exec();
